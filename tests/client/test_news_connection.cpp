@@ -1,0 +1,223 @@
+#include "news_connection.h"
+#include "pause.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+// Records every pause instead of waiting.
+class RecordedPauses
+{
+public:
+    RecordedPauses()
+    {
+        previous_ = vl::setPauseFunction([this](int ms) { pauses.push_back(ms); });
+    }
+    ~RecordedPauses() { vl::setPauseFunction(previous_); }
+    std::vector<int> pauses;
+
+private:
+    vl::PauseFunction previous_;
+};
+
+struct LoginCase
+{
+    const char* userPass;
+    const char* user;
+    const char* password;
+};
+
+TEST(NewsLogin, SplitsAtTheFirstColon)
+{
+    for (const LoginCase& c :
+         {LoginCase{"joe:secret", "joe", "secret"}, LoginCase{"nocolon", "", "nocolon"},
+          LoginCase{":pw", "", "pw"}, LoginCase{"a:b:c", "a", "b:c"}, LoginCase{"joe:", "joe", ""},
+          LoginCase{"", "", ""}}) {
+        const vl::NewsLogin login = vl::NewsLogin::fromUserPass(QString::fromLatin1(c.userPass));
+        EXPECT_EQ(login.user(), QString::fromLatin1(c.user)) << c.userPass;
+        EXPECT_EQ(login.password(), QString::fromLatin1(c.password)) << c.userPass;
+    }
+}
+
+TEST(NewsLogin, TakesAtMost10000PasswordCharacters)
+{
+    const QString longPass(12000, QLatin1Char('p'));
+    EXPECT_EQ(vl::NewsLogin::fromUserPass(QStringLiteral("u:") + longPass).password().size(),
+              10000);
+}
+
+// A scripted run of the retry loop: each attempt's outcome and each answer in turn.
+struct Script
+{
+    std::vector<bool> attempts;
+    std::vector<bool> answers;
+    int attemptsMade = 0;
+    int questionsAsked = 0;
+
+    vl::ConnectRetryHooks hooks()
+    {
+        return {[this] { return attempts.at(static_cast<size_t>(attemptsMade++)); },
+                [this] { return answers.at(static_cast<size_t>(questionsAsked++)); }};
+    }
+};
+
+TEST(ConnectRetries, FailuresThenSuccessPauseBeforeEveryAttempt)
+{
+    RecordedPauses recorded;
+    Script s{{false, false, true}, {true, true}};
+    EXPECT_EQ(vl::connectWithRetries(3000, s.hooks()), vl::ConnectOutcome::Connected);
+    EXPECT_EQ(s.attemptsMade, 3);
+    EXPECT_EQ(s.questionsAsked, 2);
+    EXPECT_EQ(recorded.pauses, (std::vector<int>{3000, 3000, 3000}));
+}
+
+TEST(ConnectRetries, NoAtTheFirstFailureGivesUpAtOnce)
+{
+    RecordedPauses recorded;
+    Script s{{false}, {false}};
+    EXPECT_EQ(vl::connectWithRetries(1000, s.hooks()), vl::ConnectOutcome::Declined);
+    EXPECT_EQ(s.attemptsMade, 1);
+    EXPECT_EQ(recorded.pauses, (std::vector<int>{1000}));
+}
+
+TEST(ConnectRetries, SixFailuresEndTheLoopWhateverTheLastAnswer)
+{
+    for (const bool lastAnswer : {true, false}) {
+        RecordedPauses recorded;
+        Script s{std::vector<bool>(6, false), {true, true, true, true, true, lastAnswer}};
+        EXPECT_EQ(vl::connectWithRetries(2000, s.hooks()),
+                  lastAnswer ? vl::ConnectOutcome::GaveUp : vl::ConnectOutcome::Declined);
+        EXPECT_EQ(s.attemptsMade, 6);
+        EXPECT_EQ(s.questionsAsked, 6);
+        EXPECT_EQ(recorded.pauses, std::vector<int>(6, 2000));
+    }
+}
+
+// The main window and news-server client as the connection step sees them.
+class FakeHost : public vl::ConnectionHost
+{
+public:
+    std::vector<bool> connects;
+    std::vector<bool> answers;
+    bool groupOk = true;
+    QStringList events;
+    QString lastUser, lastPassword, lastHost;
+    int lastPort = 0;
+
+    bool connectToServer(const QString& host, int port, const vl::NewsLogin& login) override
+    {
+        lastHost = host;
+        lastPort = port;
+        lastUser = login.user();
+        lastPassword = login.password();
+        events << QStringLiteral("connect");
+        return connects.at(static_cast<size_t>(connectCount_++));
+    }
+    bool ShowServerHigh(QString& error) override
+    {
+        events << QStringLiteral("group");
+        if (!groupOk)
+            error = QStringLiteral("411 no such group");
+        return groupOk;
+    }
+    void showStatus(const QString& text, bool success) override
+    {
+        events << (success ? QStringLiteral("navy:") : QStringLiteral("red:")) + text;
+    }
+    void hideStatus() override { events << QStringLiteral("hide"); }
+    void notice(const QString& text) override { events << QStringLiteral("notice:") + text; }
+    bool askYesNo(const QString& text) override
+    {
+        events << QStringLiteral("ask:") + text;
+        return answers.at(static_cast<size_t>(answerCount_++));
+    }
+    void TempDisableBtns(bool keepPanel, bool disable) override
+    {
+        events << QStringLiteral("buttons:%1%2").arg(int(keepPanel)).arg(int(disable));
+    }
+    void setStartupFailed() override { events << QStringLiteral("failed"); }
+    void workAreaJoinsTabOrder() override { events << QStringLiteral("tab"); }
+
+private:
+    int connectCount_ = 0;
+    int answerCount_ = 0;
+};
+
+const vl::ConnectionSettings kSettings{QStringLiteral("127.0.0.1"), 1119, true,
+                                       QStringLiteral("joe:pw:x"), 1500};
+
+TEST(StartRetrieve, ConnectsSelectsTheGroupAndShowsSuccessInNavy)
+{
+    RecordedPauses recorded;
+    FakeHost host;
+    host.connects = {false, true};
+    host.answers = {true};
+    EXPECT_TRUE(vl::IdNNTP1StartRetrieveRtn(host, kSettings));
+    EXPECT_EQ(host.events,
+              (QStringList{"red:Connecting...", "connect", "ask:C*Connection failed - try again?",
+                           "connect", "group", "navy:Connected to server!", "tab", "hide"}));
+    EXPECT_EQ(recorded.pauses, (std::vector<int>{1500, 1500, 1000}));
+    EXPECT_EQ(host.lastHost, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(host.lastPort, 1119);
+    EXPECT_EQ(host.lastUser, QStringLiteral("joe"));
+    EXPECT_EQ(host.lastPassword, QStringLiteral("pw:x"));
+}
+
+TEST(StartRetrieve, WithoutTheLoginBoxNoCredentialsAreSent)
+{
+    RecordedPauses recorded;
+    FakeHost host;
+    host.connects = {true};
+    vl::ConnectionSettings settings = kSettings;
+    settings.useLogin = false;
+    EXPECT_TRUE(vl::IdNNTP1StartRetrieveRtn(host, settings));
+    EXPECT_TRUE(host.lastUser.isEmpty());
+    EXPECT_TRUE(host.lastPassword.isEmpty());
+}
+
+TEST(StartRetrieve, NoEndsTheStartUpWithoutAFurtherBox)
+{
+    RecordedPauses recorded;
+    FakeHost host;
+    host.connects = {false};
+    host.answers = {false};
+    EXPECT_FALSE(vl::IdNNTP1StartRetrieveRtn(host, kSettings));
+    EXPECT_EQ(host.events,
+              (QStringList{"red:Connecting...", "connect", "ask:C*Connection failed - try again?",
+                           "buttons:01", "hide", "failed"}));
+}
+
+TEST(StartRetrieve, TheSixthFailureAnsweredYesPausesAndShowsTheFinalNotice)
+{
+    RecordedPauses recorded;
+    FakeHost host;
+    host.connects = std::vector<bool>(6, false);
+    host.answers = std::vector<bool>(6, true);
+    EXPECT_FALSE(vl::IdNNTP1StartRetrieveRtn(host, kSettings));
+    EXPECT_EQ(host.events.count(QStringLiteral("connect")), 6);
+    EXPECT_EQ(host.events.mid(host.events.size() - 5),
+              (QStringList{"hide", QStringLiteral("notice:") + vl::kConnectionFailedText,
+                           "buttons:01", "hide", "failed"}));
+    std::vector<int> expected(6, 1500);
+    expected.push_back(3000);
+    EXPECT_EQ(recorded.pauses, expected);
+}
+
+TEST(StartRetrieve, ARefusedGroupEndsTheStartUpAsFailed)
+{
+    RecordedPauses recorded;
+    FakeHost host;
+    host.connects = {true};
+    host.groupOk = false;
+    EXPECT_FALSE(vl::IdNNTP1StartRetrieveRtn(host, kSettings));
+    ASSERT_GE(host.events.size(), 3);
+    EXPECT_EQ(host.events.last(), QStringLiteral("failed"));
+    EXPECT_TRUE(host.events.filter(QStringLiteral("notice:"))
+                    .value(0)
+                    .contains(QStringLiteral("411 no such group")));
+    EXPECT_FALSE(host.events.contains(QStringLiteral("navy:Connected to server!")));
+}
+
+} // namespace
