@@ -4,6 +4,16 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+// Readable failures for Qt strings.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os)
+{
+    *os << '{' << l.join(QStringLiteral(" | ")).toStdString() << '}';
+}
+
 namespace {
 
 TEST(QuitQuestion, IsOneCentredLineOnlyWhenNothingWouldBeLost)

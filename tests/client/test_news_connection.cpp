@@ -5,6 +5,16 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+// Readable failures for Qt strings.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os)
+{
+    *os << '{' << l.join(QStringLiteral(" | ")).toStdString() << '}';
+}
+
 namespace {
 
 // Records every pause instead of waiting.

@@ -1,6 +1,19 @@
 #include "watermark.h"
 
+#include <QStringList>
+#include <cctype>
 #include <gtest/gtest.h>
+#include <ostream>
+
+// Readable failures for Qt strings.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os)
+{
+    *os << '{' << l.join(QStringLiteral(" | ")).toStdString() << '}';
+}
 
 namespace {
 
@@ -40,7 +53,13 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{"a 32-bit watermark below a 64-bit highest", 1000, k2p31 + 5000,
                                 300, k2p31 + 4700},
                       RangeCase{"an empty group", 0, 0, 300, 0}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
 
 TEST(WatermarkLabels, ShowTheNumbersInDecimalWithoutSeparators)
 {

@@ -1,0 +1,206 @@
+#include "action_buttons.h"
+#include "colour.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTextEdit>
+#include <cctype>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using vl::ButtonLook;
+constexpr ButtonLook U = ButtonLook::Unchanged;
+constexpr ButtonLook D = ButtonLook::Disabled;
+constexpr ButtonLook E = ButtonLook::Enabled;
+
+struct MatrixCase
+{
+    const char* what;
+    vl::ButtonStateInput in; // keepPanel, disable, startupFailed, paramsShown, disableMsgCheck
+    vl::ButtonPlan plan;     // actions, check, close, params, hidePanel, menusPopUp, enableWorkArea
+};
+
+class ButtonMatrix : public ::testing::TestWithParam<MatrixCase>
+{
+};
+
+TEST_P(ButtonMatrix, GivesEachButtonItsLook)
+{
+    const MatrixCase& c = GetParam();
+    const vl::ButtonPlan got = vl::planButtonStates(c.in);
+    EXPECT_EQ(got.actions, c.plan.actions) << c.what;
+    EXPECT_EQ(got.checkForMessages, c.plan.checkForMessages) << c.what;
+    EXPECT_EQ(got.close, c.plan.close) << c.what;
+    EXPECT_EQ(got.params, c.plan.params) << c.what;
+    EXPECT_EQ(got.hideStatusPanel, c.plan.hideStatusPanel) << c.what;
+    EXPECT_EQ(got.menusPopUp, c.plan.menusPopUp) << c.what;
+    EXPECT_EQ(got.enableWorkArea, c.plan.enableWorkArea) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ButtonMatrix,
+                         ::testing::Values(MatrixCase{"before an operation",
+                                                      {true, true, false, false, false},
+                                                      {D, D, D, D, false, false, false}},
+                                           MatrixCase{"before an operation, Params open",
+                                                      {true, true, false, true, false},
+                                                      {D, D, D, U, false, false, false}},
+                                           MatrixCase{"idle disabled",
+                                                      {false, true, false, false, false},
+                                                      {D, D, E, E, true, false, false}},
+                                           MatrixCase{"after an operation",
+                                                      {false, false, false, false, false},
+                                                      {E, E, E, E, false, true, true}},
+                                           MatrixCase{"keepPanel has no effect when enabling",
+                                                      {true, false, false, false, false},
+                                                      {E, E, E, E, false, true, true}},
+                                           MatrixCase{"message check disabled",
+                                                      {false, false, false, false, true},
+                                                      {E, U, E, E, false, true, true}},
+                                           MatrixCase{"failed start-up: enabling disables",
+                                                      {false, false, true, false, false},
+                                                      {D, D, E, E, true, false, false}},
+                                           MatrixCase{"failed start-up, operation starting",
+                                                      {true, false, true, false, false},
+                                                      {D, D, D, D, false, false, false}},
+                                           MatrixCase{"failed start-up, Params open",
+                                                      {true, true, true, true, true},
+                                                      {D, D, D, U, false, false, false}}),
+                         [](const auto& info) {
+                             std::string name = info.param.what;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+struct CenterCase
+{
+    QPoint topLeft;
+    QSize size;
+    int dx, dy;
+    bool offsetOnce;
+    QPoint expected;
+};
+
+TEST(CenterMouse, AimsAtTheCentrePlusOffsetsAnd70MoreOnceAfterTheParamsPanel)
+{
+    for (const CenterCase& c : {CenterCase{{100, 200}, {81, 25}, 0, 0, false, {140, 212}},
+                                CenterCase{{100, 200}, {81, 25}, 5, -3, false, {145, 209}},
+                                CenterCase{{100, 200}, {81, 25}, 5, -3, true, {215, 209}}})
+        EXPECT_EQ(vl::centerMouseTarget(c.topLeft, c.size, c.dx, c.dy, c.offsetOnce), c.expected);
+}
+
+TEST(CenterMouse, ClearsTheOneTimeOffsetOnlyWhenItMovesThePointer)
+{
+    QPushButton control;
+    control.setGeometry(10, 10, 80, 20);
+    bool offsetOnce = true;
+    vl::CenterMouse(control, 0, 0, false, offsetOnce);
+    EXPECT_TRUE(offsetOnce);
+    vl::CenterMouse(control, 0, 0, true, offsetOnce);
+    EXPECT_FALSE(offsetOnce);
+}
+
+// The main window's buttons as real widgets.
+struct Form
+{
+    QWidget window;
+    QPushButton* sign = new QPushButton(QStringLiteral("Sign"), &window);
+    QPushButton* check = new QPushButton(QStringLiteral("Check for Messages"), &window);
+    QPushButton* download = new QPushButton(QStringLiteral("Download Messages"), &window);
+    QPushButton* decrypt = new QPushButton(QStringLiteral("Decrypt Message"), &window);
+    QPushButton* mint = new QPushButton(QStringLiteral("Mint/Send Message"), &window);
+    QPushButton* close = new QPushButton(QStringLiteral("Close"), &window);
+    QPushButton* params = new QPushButton(QStringLiteral("Params"), &window);
+    QTextEdit* memo = new QTextEdit(&window);
+    QWidget* panel = new QWidget(&window);
+    bool startupFailed = false;
+    bool disableMsgCheck = false;
+    bool menusPopUp = false;
+
+    std::unique_ptr<vl::ActionButtons> buttons()
+    {
+        return std::make_unique<vl::ActionButtons>(
+            vl::ActionButtonSet{{sign}, check, download, decrypt, mint, close, params, memo, panel},
+            vl::ActionButtons::State{[this] { return startupFailed; }, [] { return false; },
+                                     [this] { return disableMsgCheck; },
+                                     [this](bool on) { menusPopUp = on; }});
+    }
+};
+
+QColor textColour(const QWidget* w)
+{
+    return w->palette().color(QPalette::ButtonText);
+}
+
+TEST(ActionButtons, EnabledLooksAreNavyAndMintIsRedDisabledLooksGreyItalic)
+{
+    Form f;
+    auto buttons = f.buttons();
+    buttons->TempDisableBtns(true, true);
+    for (QWidget* w : {static_cast<QWidget*>(f.sign), static_cast<QWidget*>(f.mint),
+                       static_cast<QWidget*>(f.close)}) {
+        EXPECT_FALSE(w->isEnabled());
+        EXPECT_TRUE(w->font().italic());
+        EXPECT_EQ(textColour(w), vl::colourFromBgr(0x808080));
+    }
+    EXPECT_FALSE(f.menusPopUp);
+
+    buttons->TempDisableBtns(false, false);
+    EXPECT_TRUE(f.sign->isEnabled());
+    EXPECT_FALSE(f.sign->font().italic());
+    EXPECT_EQ(textColour(f.sign), vl::colourFromBgr(0x800000));
+    EXPECT_EQ(textColour(f.mint), vl::colourFromBgr(0x0B00C5));
+    EXPECT_TRUE(f.menusPopUp);
+}
+
+TEST(ActionButtons, AfterAFailedStartUpOnlyCloseAndParamsComeBack)
+{
+    Form f;
+    f.startupFailed = true;
+    auto buttons = f.buttons();
+    f.panel->show();
+    buttons->TempDisableBtns(false, false);
+    EXPECT_FALSE(f.download->isEnabled());
+    EXPECT_FALSE(f.mint->isEnabled());
+    EXPECT_TRUE(f.close->isEnabled());
+    EXPECT_TRUE(f.params->isEnabled());
+    EXPECT_FALSE(f.panel->isVisibleTo(&f.window));
+}
+
+TEST(ActionButtons, ACloseRequestWaitsUntilTheOperationHasEnded)
+{
+    Form f;
+    auto buttons = f.buttons();
+    int closes = 0;
+    buttons->TempDisableBtns(true, true);
+    EXPECT_TRUE(buttons->busy());
+    buttons->whenIdle([&] { ++closes; });
+    QApplication::processEvents();
+    EXPECT_EQ(closes, 0);
+
+    buttons->TempDisableBtns(false, false);
+    EXPECT_FALSE(buttons->busy());
+    QApplication::processEvents();
+    EXPECT_EQ(closes, 1);
+}
+
+TEST(ActionButtons, ABusyGuardHoldsTheCloseRequestToo)
+{
+    Form f;
+    auto buttons = f.buttons();
+    int closes = 0;
+    {
+        vl::ActionButtons::BusyGuard guard(*buttons);
+        buttons->TempDisableBtns(false, true); // the start-up's own calls end no operation
+        buttons->whenIdle([&] { ++closes; });
+        QApplication::processEvents();
+        EXPECT_EQ(closes, 0);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(closes, 1);
+}
+
+} // namespace
