@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace vl {
 
@@ -44,46 +43,6 @@ QString trustedKeyIdFromFirstLine(const QString& firstLine)
     return firstLine.mid(8, 8);
 }
 
-namespace {
-
-bool isSendmailLine(const QByteArray& line)
-{
-    return line.left(8).toLower().trimmed() == "sendmail";
-}
-
-} // namespace
-
-bool FixMixCfgSendmail(const QString& mixCfgPath, const QString& sendmailPath)
-{
-    QFile in(mixCfgPath);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = in.readAll();
-    in.close();
-
-    // Lines with their own line ends, so that the rewrite keeps them as they were.
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = text.indexOf('\n', start);
-        end = end < 0 ? text.size() : end + 1;
-        QByteArray line = text.mid(start, end - start);
-        qsizetype bodyLength = line.size();
-        while (bodyLength > 0 && (line[bodyLength - 1] == '\n' || line[bodyLength - 1] == '\r'))
-            --bodyLength;
-        if (isSendmailLine(line.left(bodyLength))) {
-            const QByteArray rewritten = text.left(start) + "SENDMAIL " +
-                                         sendmailPath.toLocal8Bit() + line.mid(bodyLength) +
-                                         text.mid(end);
-            QSaveFile out(mixCfgPath);
-            if (!out.open(QIODevice::WriteOnly) || out.write(rewritten) != rewritten.size())
-                return false;
-            return out.commit();
-        }
-        start = end;
-    }
-    return true;
-}
-
 QString wizardOfferText(const QString& nymServerDomain)
 {
     return QStringLiteral("The 'Your hSub pgp key name' and/or 'Secret subject (hSub)' fields "
@@ -106,9 +65,7 @@ public:
         if (!checkFolder())
             return;
         host_.restoreWindowPosition();
-        const QString p = host_.programFolder();
-        FixMixCfgSendmail(p + QStringLiteral("Mixmaster/mix.cfg"),
-                          p + QStringLiteral("Mixmaster/sendmail/sendmail"));
+        host_.FixMixCfgSendmail();
         if (!startTunnel() || !readTrustedKey() || !checkIdentity() || !listKeys())
             return;
         host_.buildMenusAndControls();

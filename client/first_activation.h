@@ -17,12 +17,6 @@ QString ReadFirstLine(const QString& fileName);
 // The nym server's key id in the trusted key file's first line: its characters 9 to 16.
 QString trustedKeyIdFromFirstLine(const QString& firstLine);
 
-// Points Mixmaster at the mail sender of this program folder: the first line of mix.cfg whose
-// first eight characters, lower-cased and trimmed, read "sendmail" becomes "SENDMAIL " +
-// sendmailPath. Every other line and the file's line ends are kept; without such a line the file
-// is not written. False when the file cannot be read or written.
-bool FixMixCfgSendmail(const QString& mixCfgPath, const QString& sendmailPath);
-
 enum class BoxAnswer
 {
     First,
@@ -65,7 +59,8 @@ public:
     virtual void setTrustedKeyId(const QString& id) = 0;
 
     // -- the window
-    virtual void restoreWindowPosition() = 0;         // "Form1_Left", "Form1_Top", 10 when absent
+    virtual void FixMixCfgSendmail() = 0;     // Mixmaster pointed at this folder's mail sender
+    virtual void restoreWindowPosition() = 0; // "Form1_Left", "Form1_Top", 10 when absent
     virtual void showStatus(const QString& text) = 0; // red, progress bar hidden, repainted
     virtual void hideStatus() = 0;
     virtual void TempDisableBtns(bool keepPanel, bool disable) = 0;

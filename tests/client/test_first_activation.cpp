@@ -19,12 +19,6 @@ inline void PrintTo(const QStringList& l, std::ostream* os)
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void writeAll(const QString& path, const QByteArray& data)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -73,29 +67,6 @@ TEST(TrustedKeyId, IsCharacters9To16OfTheFirstLine)
               QStringLiteral("DEADBEEF"));
     EXPECT_EQ(vl::trustedKeyIdFromFirstLine(QStringLiteral("12345678DEA")), QStringLiteral("DEA"));
     EXPECT_EQ(vl::trustedKeyIdFromFirstLine(QStringLiteral("short")), QString());
-}
-
-TEST(FixMixCfgSendmail, ReplacesTheFirstSendmailLineAndKeepsEverythingElse)
-{
-    QTemporaryDir dir;
-    const QString cfg = dir.filePath(QStringLiteral("mix.cfg"));
-    writeAll(cfg, "REMAIL n\r\n#sendmail old\r\nSendMail C:\\old\\sendmail.exe\r\n"
-                  "sendmail second\r\nPUBRING pubring.mix");
-    EXPECT_TRUE(vl::FixMixCfgSendmail(cfg, QStringLiteral("/opt/p/Mixmaster/sendmail/sendmail")));
-    EXPECT_EQ(readAll(cfg), QByteArray("REMAIL n\r\n#sendmail old\r\n"
-                                       "SENDMAIL /opt/p/Mixmaster/sendmail/sendmail\r\n"
-                                       "sendmail second\r\nPUBRING pubring.mix"));
-
-    writeAll(cfg, "#sendmail only commented\n  sendmail indented\n");
-    EXPECT_TRUE(vl::FixMixCfgSendmail(cfg, QStringLiteral("/x")));
-    EXPECT_EQ(readAll(cfg), QByteArray("#sendmail only commented\n  sendmail indented\n"));
-
-    writeAll(cfg, "sendmail\n");
-    EXPECT_TRUE(vl::FixMixCfgSendmail(cfg, QStringLiteral("/x")));
-    EXPECT_EQ(readAll(cfg), QByteArray("SENDMAIL /x\n"));
-
-    EXPECT_FALSE(
-        vl::FixMixCfgSendmail(dir.filePath(QStringLiteral("none.cfg")), QStringLiteral("/x")));
 }
 
 // The main window and the Parts the first activation calls, recording what happens.
@@ -157,6 +128,7 @@ public:
     bool throwKeyIdOn() const override { return throwKeyIds; }
     QString nymServerDomain() const override { return QStringLiteral("nym.example"); }
     void setTrustedKeyId(const QString& id) override { trustedKeyId = id; }
+    void FixMixCfgSendmail() override { events << QStringLiteral("mixcfg"); }
     void restoreWindowPosition() override { events << QStringLiteral("position"); }
     void showStatus(const QString& text) override { events << QStringLiteral("status:") + text; }
     void hideStatus() override { events << QStringLiteral("hide"); }
@@ -220,7 +192,6 @@ protected:
         writeAll(folder + QStringLiteral("Stunnel/stunnel"), "#!/bin/sh\n");
         writeAll(folder + QStringLiteral("Stunnel/rec-nntps.cfg"), "foreground = yes\n");
         writeAll(folder + QStringLiteral("System/trustedkey.asc"), "12345678DEADBEEF\r\n");
-        writeAll(folder + QStringLiteral("Mixmaster/mix.cfg"), "SENDMAIL old\r\n");
     }
 
     // The events after the key listing, where the checks and the connection happen.
@@ -242,16 +213,13 @@ TEST_F(FirstActivation, AHealthyStartRunsEveryStepInOrderAndConnects)
     FakeHost host(folder);
     host.sessionPassphrase = true;
     vl::FormActivate(host);
-    EXPECT_EQ(host.events, (QStringList{"position", "status:Starting Stunnel...", "stunnel", "hide",
-                                        "status:Checking parameters...", "keys", "menus", "keyname",
-                                        "passphrase", "connect", "tab", "buttons:00", "grid"}));
+    EXPECT_EQ(host.events,
+              (QStringList{"position", "mixcfg", "status:Starting Stunnel...", "stunnel", "hide",
+                           "status:Checking parameters...", "keys", "menus", "keyname",
+                           "passphrase", "connect", "tab", "buttons:00", "grid"}));
     EXPECT_EQ(pauses, (std::vector<int>{2000, 2000}));
     EXPECT_FALSE(host.failed);
     EXPECT_EQ(host.trustedKeyId, QStringLiteral("DEADBEEF"));
-    EXPECT_EQ(
-        readAll(folder + QStringLiteral("Mixmaster/mix.cfg")),
-        (QStringLiteral("SENDMAIL ") + folder + QStringLiteral("Mixmaster/sendmail/sendmail\r\n"))
-            .toLocal8Bit());
 }
 
 TEST_F(FirstActivation, AnOfflineStartStillChecksButShowsBypassedInsteadOfConnecting)
