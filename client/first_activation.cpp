@@ -117,14 +117,14 @@ private:
             return true;
         host_.showStatus(QStringLiteral("Starting Stunnel..."));
         pause(2000);
-        const StunnelTunnel::StartResult started = host_.startStunnel();
+        const StunnelStart started = host_.startStunnel();
         host_.hideStatus();
         switch (started) {
-        case StunnelTunnel::StartResult::Running:
+        case StunnelStart::Running:
             return true;
-        case StunnelTunnel::StartResult::FailedToStart:
+        case StunnelStart::FailedToStart:
             return failWith(kStunnelNotStartedText);
-        case StunnelTunnel::StartResult::ExitedAtOnce:
+        case StunnelStart::ExitedAtOnce:
             return failWith(kStunnelEndedText);
         }
         return fail();

@@ -76,7 +76,7 @@ public:
     virtual void endProgramNow() = 0; // exit code 0, no close handling, nothing saved
 
     // -- the steps of other operations
-    virtual StunnelTunnel::StartResult startStunnel() = 0;
+    virtual StunnelStart startStunnel() = 0;
     virtual void NymSetupWizard() = 0;
     virtual bool AcquireGpgKeys() = 0;
     virtual void buildMenusAndControls() = 0; // key menus, Tab order, Params lock, hints

@@ -22,15 +22,10 @@ bool waitForEnd(QProcess& process, int ms)
 }
 } // namespace
 
-StunnelTunnel::~StunnelTunnel()
+StunnelStart startStunnel(std::unique_ptr<QProcess>& slot, const QString& program,
+                          const QString& configFile, const QString& workingFolder, int waitMs)
 {
-    stop();
-}
-
-StunnelTunnel::StartResult StunnelTunnel::start(const QString& program, const QString& configFile,
-                                                const QString& workingFolder, int waitMs)
-{
-    stop();
+    stopStunnel(slot);
     auto process = std::make_unique<QProcess>();
     process->setProgram(program);
     process->setArguments({configFile});
@@ -44,35 +39,25 @@ StunnelTunnel::StartResult StunnelTunnel::start(const QString& program, const QS
     process->setProcessEnvironment(env);
     process->start();
     if (!process->waitForStarted())
-        return StartResult::FailedToStart;
+        return StunnelStart::FailedToStart;
     if (waitForEnd(*process, waitMs))
-        return StartResult::ExitedAtOnce;
-    process_ = std::move(process);
-    return StartResult::Running;
+        return StunnelStart::ExitedAtOnce;
+    slot = std::move(process);
+    return StunnelStart::Running;
 }
 
-void StunnelTunnel::stop(int graceMs)
+void stopStunnel(std::unique_ptr<QProcess>& slot, int graceMs)
 {
-    if (!process_)
+    if (!slot)
         return;
-    if (process_->state() != QProcess::NotRunning) {
-        process_->terminate();
-        if (!process_->waitForFinished(graceMs)) {
-            process_->kill();
-            process_->waitForFinished(graceMs);
+    if (slot->state() != QProcess::NotRunning) {
+        slot->terminate();
+        if (!slot->waitForFinished(graceMs)) {
+            slot->kill();
+            slot->waitForFinished(graceMs);
         }
     }
-    process_.reset();
-}
-
-bool StunnelTunnel::running() const
-{
-    return process_ && process_->state() != QProcess::NotRunning;
-}
-
-qint64 StunnelTunnel::processId() const
-{
-    return process_ ? process_->processId() : 0;
+    slot.reset();
 }
 
 } // namespace vl

@@ -95,7 +95,7 @@ public:
     vl::BoxAnswer wizardAnswer = vl::BoxAnswer::First;
     bool wizardFails = false;
     bool keysOk = true;
-    vl::StunnelTunnel::StartResult stunnelResult = vl::StunnelTunnel::StartResult::Running;
+    vl::StunnelStart stunnelResult = vl::StunnelStart::Running;
 
     bool activatedOnce() const override { return activated; }
     void setActivatedOnce() override { activated = true; }
@@ -149,7 +149,7 @@ public:
     }
     void noteNonModal(const QString& text) override { events << QStringLiteral("note:") + text; }
     void endProgramNow() override { events << QStringLiteral("end"); }
-    vl::StunnelTunnel::StartResult startStunnel() override
+    vl::StunnelStart startStunnel() override
     {
         events << QStringLiteral("stunnel");
         return stunnelResult;
@@ -263,9 +263,7 @@ TEST_F(FirstActivation, EveryFailedStepLeavesTheButtonsDisabledWithItsNotice)
          [](FakeHost& h, const QString&) { h.paramFile = QStringLiteral("other.cfg"); },
          QString::fromLatin1(vl::kStunnelFilesMissingText)},
         {"Stunnel exits at once",
-         [](FakeHost& h, const QString&) {
-             h.stunnelResult = vl::StunnelTunnel::StartResult::ExitedAtOnce;
-         },
+         [](FakeHost& h, const QString&) { h.stunnelResult = vl::StunnelStart::ExitedAtOnce; },
          QString::fromLatin1(vl::kStunnelEndedText)},
         {"trusted key missing",
          [trusted](FakeHost&, const QString& p) { QFile::remove(p + trusted); },

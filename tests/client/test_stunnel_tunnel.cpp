@@ -14,7 +14,7 @@
 
 namespace {
 
-using vl::StunnelTunnel;
+using vl::StunnelStart;
 
 // A plain TCP server that greets one client with a line, as a news server does.
 class GreetingServer
@@ -110,15 +110,15 @@ TEST_F(Tunnel, CarriesTheServersLinesOverVerifiedTlsAndEndsWhenStopped)
     const int local = vl::test::freeLoopbackPort();
     const QString config =
         writeConfig(vl::test::stunnelClientConfig(local, server.port(), certs.caFile));
-    StunnelTunnel tunnel;
-    ASSERT_EQ(tunnel.start(program, config, folder, 1000), StunnelTunnel::StartResult::Running);
+    std::unique_ptr<QProcess> tunnel;
+    ASSERT_EQ(vl::startStunnel(tunnel, program, config, folder, 1000), StunnelStart::Running);
     ASSERT_TRUE(vl::test::waitForListener(local));
     EXPECT_EQ(readLineFrom(local), QByteArray("200 greetings through the tunnel\r\n"));
 
-    const qint64 pid = tunnel.processId();
+    const qint64 pid = tunnel->processId();
     EXPECT_TRUE(vl::test::processAlive(pid));
-    tunnel.stop();
-    EXPECT_FALSE(tunnel.running());
+    vl::stopStunnel(tunnel);
+    EXPECT_FALSE(tunnel);
     EXPECT_FALSE(vl::test::processAlive(pid));
 }
 
@@ -135,48 +135,50 @@ TEST_F(Tunnel, RefusesAServerWhoseCertificateItCannotVerify)
     ASSERT_TRUE(server.start(folder, certs, backend.port(), &error)) << error.toStdString();
 
     const int local = vl::test::freeLoopbackPort();
-    StunnelTunnel tunnel;
-    ASSERT_EQ(tunnel.start(
-                  program,
+    std::unique_ptr<QProcess> tunnel;
+    ASSERT_EQ(vl::startStunnel(
+                  tunnel, program,
                   writeConfig(vl::test::stunnelClientConfig(local, server.port(), stranger.caFile)),
                   folder, 1000),
-              StunnelTunnel::StartResult::Running);
+              StunnelStart::Running);
     ASSERT_TRUE(vl::test::waitForListener(local));
     EXPECT_EQ(readLineFrom(local), QByteArray());
 }
 
 TEST_F(Tunnel, ABadConfigurationOrAPortInUseIsReportedAsEndedAtOnce)
 {
-    EXPECT_EQ(StunnelTunnel().start(program, writeConfig("foreground = yes\nno such option\n"),
-                                    folder, 3000),
-              StunnelTunnel::StartResult::ExitedAtOnce);
+    std::unique_ptr<QProcess> slot;
+    EXPECT_EQ(vl::startStunnel(slot, program, writeConfig("foreground = yes\nno such option\n"),
+                               folder, 3000),
+              StunnelStart::ExitedAtOnce);
 
     GreetingServer holder; // holds its port
-    EXPECT_EQ(StunnelTunnel().start(program,
-                                    writeConfig(vl::test::stunnelClientConfig(
-                                        holder.port(), vl::test::freeLoopbackPort(),
-                                        folder + QStringLiteral("none.crt"))),
-                                    folder, 3000),
-              StunnelTunnel::StartResult::ExitedAtOnce);
+    EXPECT_EQ(vl::startStunnel(slot, program,
+                               writeConfig(vl::test::stunnelClientConfig(
+                                   holder.port(), vl::test::freeLoopbackPort(),
+                                   folder + QStringLiteral("none.crt"))),
+                               folder, 3000),
+              StunnelStart::ExitedAtOnce);
 }
 
 TEST_F(Tunnel, AMissingProgramFailsToStartAndARunningTunnelDiesWithItsOwner)
 {
-    EXPECT_EQ(StunnelTunnel().start(folder + QStringLiteral("nothing"),
-                                    writeConfig("foreground = yes\n"), folder, 1000),
-              StunnelTunnel::StartResult::FailedToStart);
+    std::unique_ptr<QProcess> slot;
+    EXPECT_EQ(vl::startStunnel(slot, folder + QStringLiteral("nothing"),
+                               writeConfig("foreground = yes\n"), folder, 1000),
+              StunnelStart::FailedToStart);
 
     const int local = vl::test::freeLoopbackPort();
     qint64 pid = 0;
     {
-        StunnelTunnel tunnel;
-        ASSERT_EQ(tunnel.start(program,
-                               writeConfig(vl::test::stunnelClientConfig(
-                                   local, vl::test::freeLoopbackPort(),
-                                   QStringLiteral("/etc/ssl/certs/ca-certificates.crt"))),
-                               folder, 1000),
-                  StunnelTunnel::StartResult::Running);
-        pid = tunnel.processId();
+        std::unique_ptr<QProcess> tunnel;
+        ASSERT_EQ(vl::startStunnel(tunnel, program,
+                                   writeConfig(vl::test::stunnelClientConfig(
+                                       local, vl::test::freeLoopbackPort(),
+                                       QStringLiteral("/etc/ssl/certs/ca-certificates.crt"))),
+                                   folder, 1000),
+                  StunnelStart::Running);
+        pid = tunnel->processId();
     }
     EXPECT_FALSE(vl::test::processAlive(pid));
 }
