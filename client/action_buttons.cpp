@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QPalette>
 #include <QTimer>
 
 namespace vl {
@@ -63,17 +62,11 @@ void ActionButtons::applyLook(QWidget* button, ButtonLook look, bool mint)
     QFont font = button->font();
     font.setItalic(!enabled);
     button->setFont(font);
+    // The buttons take their colour from a style sheet, which wins over any palette.
     const QColor colour = colourFromBgr(!enabled ? kDisabledColour
                                         : mint   ? kMintColour
                                                  : kEnabledColour);
-    QPalette palette = button->palette();
-    // The disabled colour is set for both groups so that the grey shows whatever the style does.
-    for (const QPalette::ColorGroup group :
-         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::ButtonText, colour);
-        palette.setColor(group, QPalette::WindowText, colour);
-    }
-    button->setPalette(palette);
+    button->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
 }
 
 bool ActionButtons::TempDisableBtns(bool keepPanel, bool disable)

@@ -1,7 +1,10 @@
 #include "action_buttons.h"
 #include "colour.h"
+#include "status_panel.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
 #include <cctype>
@@ -201,6 +204,35 @@ TEST(ActionButtons, ABusyGuardHoldsTheCloseRequestToo)
     }
     QApplication::processEvents();
     EXPECT_EQ(closes, 1);
+}
+
+TEST(StatusPanel, ShowsRedWhileWorkingNavyOnSuccessAndIsLeftReadyForProgress)
+{
+    QWidget window;
+    auto* panel = new QLabel(&window);
+    panel->setObjectName(QStringLiteral("ProgressPanel"));
+    auto* bar = new QProgressBar(panel);
+    window.show();
+    const auto background = [panel] {
+        panel->ensurePolished();
+        return panel->palette().color(QPalette::Window);
+    };
+
+    vl::showStatusText(panel, bar, QStringLiteral("Connecting..."));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(panel->text(), QStringLiteral("Connecting..."));
+    EXPECT_EQ(background(), vl::colourFromBgr(0x0000FF));
+    EXPECT_EQ(panel->palette().color(QPalette::WindowText), vl::colourFromBgr(0x00FFFF));
+
+    vl::showStatusText(panel, bar, QStringLiteral("Connected to server!"),
+                       vl::StatusColour::Success);
+    EXPECT_EQ(background(), vl::colourFromBgr(0x800000));
+
+    vl::hideStatusPanel(panel, bar);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(bar->isVisibleTo(panel));
+    EXPECT_EQ(background(), vl::colourFromBgr(0x0000FF));
 }
 
 } // namespace
