@@ -1,6 +1,7 @@
 // Stand-in for Mixmaster's mail sender: reads the mail on standard input and sendmail.ini beside
 // itself (the folder of the path it was started by), and appends its session to the debug log
-// there, each line after a 21-character time stamp. VL_SENDMAIL_MODE picks the outcome:
+// there, each line an 18-character time stamp, a tag ("** ", ">> ", "<< ") and the text.
+// VL_SENDMAIL_MODE picks the outcome:
 //   ok (default)    a complete session
 //   hostnotfound    "Host not found", exit 1
 //   refused         a socket error, exit 1
@@ -18,7 +19,7 @@ std::string stamp()
     char text[32];
     const std::time_t now = std::time(nullptr);
     std::strftime(text, sizeof text, "%y/%m/%d %H:%M:%S", std::localtime(&now));
-    return std::string(text) + ".00 "; // 21 characters
+    return std::string(text) + " "; // 18 characters, then a 3-character tag
 }
 
 std::string iniValue(const std::string& ini, const std::string& key)
