@@ -9,10 +9,7 @@ QString& folder()
 }
 } // namespace
 
-QString programFolder()
-{
-    return folder();
-}
+QString programFolder() { return folder(); }
 
 void setProgramFolder(const QString& f)
 {
