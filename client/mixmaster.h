@@ -28,7 +28,7 @@ std::optional<QByteArray> rewriteSendmailLine(const QByteArray& mixCfg,
 bool FixMixCfgSendmail(QString* error = nullptr);
 
 // "mix mailout.txt --send --mail" in P + "Mixmaster/", for the capturing way (GetDosOutput).
-// The design's one-line "mix.bat" is not written: nothing but its run ever used it.
+// No "mix.bat" is written for it: such a file was only ever there to be run.
 ProcessRequest mixSendRequest();
 
 enum class MixSendOutcome

@@ -23,8 +23,9 @@ struct ProcessRequest
     QStringList arguments;
     // Empty: the child starts in the client's current folder (P).
     QString workingFolder;
-    // Written whole to the child's standard input, which is then closed; without it standard
-    // input is the null device, never the terminal.
+    // Written whole, exactly as given (the caller adds its line end), to the child's standard
+    // input, which is then closed; without it standard input is the null device, never the
+    // terminal. At most the largest pipe the system grants (1 MiB by default).
     std::optional<QByteArray> input;
     // The input holds a passphrase: every copy the runner holds is wiped after the run.
     bool inputIsSecret = false;
@@ -82,9 +83,9 @@ ConsoleFactory setConsoleFactory(ConsoleFactory factory);
 using BringToFrontHook = std::function<void()>;
 BringToFrontHook setBringToFrontHook(BringToFrontHook hook);
 
-// How a run waited for by ExecAndWait is shown. The design's show codes map onto it: 0 is
-// Hidden; 5 is Console for a console program (key generation, encryption, key imports) and
-// OwnWindow for a windowed one (the statistics fetcher), which shows its own window.
+// How a run waited for by ExecAndWait is shown. Show code 0 is Hidden; 5 is Console for a
+// console program (key generation, encryption, key imports) and OwnWindow for a windowed one
+// (the statistics fetcher), which shows its own window.
 enum class ShowMode
 {
     Hidden,
