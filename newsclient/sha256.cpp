@@ -52,21 +52,26 @@ void compress(std::array<std::uint32_t, 8>& chain, const std::uint8_t* block, st
     }
     std::uint32_t a = chain[0], b = chain[1], c = chain[2], d = chain[3];
     std::uint32_t e = chain[4], f = chain[5], g = chain[6], h = chain[7];
-    for (int t = 0; t < 64; ++t) {
-        const std::uint32_t s1 = rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25);
-        const std::uint32_t ch = (e & f) ^ (~e & g);
-        const std::uint32_t t1 = h + s1 + ch + roundConstants[t] + w[t];
-        const std::uint32_t s0 = rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22);
-        const std::uint32_t maj = (a & b) ^ (a & c) ^ (b & c);
-        const std::uint32_t t2 = s0 + maj;
-        h = g;
-        g = f;
-        f = e;
-        e = d + t1;
-        d = c;
-        c = b;
-        b = a;
-        a = t1 + t2;
+    // Eight rounds per pass with the working variables renamed instead of shifted.
+    const auto round = [&w](std::uint32_t x, std::uint32_t y, std::uint32_t z, std::uint32_t& dd,
+                            std::uint32_t u, std::uint32_t v, std::uint32_t q, std::uint32_t& hh,
+                            int t) {
+        const std::uint32_t t1 = hh + (rotr(u, 6) ^ rotr(u, 11) ^ rotr(u, 25)) +
+                                 (q ^ (u & (v ^ q))) + roundConstants[t] + w[t];
+        const std::uint32_t t2 =
+            (rotr(x, 2) ^ rotr(x, 13) ^ rotr(x, 22)) + ((x & y) | (z & (x | y)));
+        dd += t1;
+        hh = t1 + t2;
+    };
+    for (int t = 0; t < 64; t += 8) {
+        round(a, b, c, d, e, f, g, h, t);
+        round(h, a, b, c, d, e, f, g, t + 1);
+        round(g, h, a, b, c, d, e, f, t + 2);
+        round(f, g, h, a, b, c, d, e, t + 3);
+        round(e, f, g, h, a, b, c, d, t + 4);
+        round(d, e, f, g, h, a, b, c, t + 5);
+        round(c, d, e, f, g, h, a, b, t + 6);
+        round(b, c, d, e, f, g, h, a, t + 7);
     }
     chain[0] += a;
     chain[1] += b;
