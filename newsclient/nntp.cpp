@@ -115,10 +115,9 @@ void TIdNNTP::requireConnected() const
 int TIdNNTP::readReply()
 {
     const std::string line = m_connection.ReadLine();
-    const bool digits = line.size() >= 3 && std::all_of(line.begin(), line.begin() + 3, [](char c) {
-                            return c >= '0' && c <= '9';
-                        });
-    if (!digits || (line.size() > 3 && line[3] != ' ')) {
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    if (line.size() < 3 || !std::all_of(line.begin(), line.begin() + 3, isDigit) ||
+        (line.size() > 3 && isDigit(line[3]))) {
         // Out of step with the server: its next lines cannot be trusted either.
         m_connection.Close();
         throw EIdReplyRFCError(0, "Invalid reply from the server: " + line);

@@ -2,6 +2,7 @@
 
 #include "errors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,6 +17,9 @@
 namespace vl {
 
 namespace {
+
+// Far above any NNTP line; a peer that never ends its line cannot take all memory.
+constexpr std::size_t maxLineLength = 4 * 1024 * 1024;
 
 std::string errorText(int errorCode)
 {
@@ -84,7 +88,7 @@ void TcpConnection::Connect(const std::string& host, std::uint16_t port,
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_ADDRCONFIG | AI_NUMERICSERV;
+    hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
     const std::string service = std::to_string(port);
     const int status = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
@@ -199,8 +203,12 @@ void TcpConnection::fill()
             std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
             m_end -= m_begin;
             m_begin = 0;
+        } else if (m_buffer.size() < maxLineLength) {
+            m_buffer.resize(std::min(m_buffer.size() * 2, maxLineLength));
         } else {
-            m_buffer.resize(m_buffer.size() * 2);
+            Close();
+            throw EIdSocketError(0, "The server sent a line longer than " +
+                                        std::to_string(maxLineLength) + " bytes.");
         }
     }
     for (;;) {

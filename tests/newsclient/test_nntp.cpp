@@ -2,10 +2,14 @@
 #include "nntp.h"
 #include "nntp_test_server.h"
 
+#include <arpa/inet.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <ostream>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -568,6 +572,72 @@ TEST(Nntp, ServesAGeneratedGroupOfLargeNumbers)
     EXPECT_EQ(msg.HeaderValue("Subject"), articles[10].subject);
     EXPECT_FALSE(nntp.NntpFetchArticle(msg, 1));
     nntp.NntpDisconnect();
+}
+
+TEST(Nntp, EndlessLineIsRefusedBeforeItTakesAllMemory)
+{
+    NntpTestServer server;
+    server.play(opening({Answer::stall("224 overview\r\n" + std::string(5 << 20, 'a'))}));
+    TIdNNTP nntp;
+    prepare(nntp, server.port());
+    nntp.NntpConnect();
+    std::vector<std::string> lines;
+    try {
+        nntp.NntpOverview("1-2", lines);
+        FAIL() << "no error";
+    } catch (const vl::EIdTimeout&) {
+        FAIL() << "ran into the time limit instead of the line limit";
+    } catch (const vl::EIdSocketError& e) {
+        EXPECT_NE(std::string(e.what()).find("longer than"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(nntp.NntpIsConnected());
+}
+
+TEST(Nntp, AReplyWithoutACodeEndsTheConnection)
+{
+    NntpTestServer server(Answer::send("hello there\r\n"));
+    TIdNNTP nntp;
+    prepare(nntp, server.port());
+    EXPECT_EQ(replyErrorCode([&] { nntp.NntpConnect(); }), 0);
+    EXPECT_FALSE(nntp.NntpIsConnected());
+    EXPECT_TRUE(server.waitForClose(2s));
+    EXPECT_EQ(server.received(), "");
+}
+
+TEST(Nntp, ConnectThatIsNeverAnsweredHitsTheTimeLimit)
+{
+    // A listener that never accepts, its queue filled: the kernel drops further SYNs, so the next
+    // connect waits like one to a dead tunnel.
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        connect(fd, reinterpret_cast<sockaddr*>(&address), length);
+        fillers.push_back(fd);
+    }
+    TIdNNTP nntp;
+    prepare(nntp, ntohs(address.sin_port));
+    nntp.SetConnectTimeout(200ms);
+    bool timedOut = false;
+    try {
+        nntp.NntpConnect();
+    } catch (const vl::EIdTimeout&) {
+        timedOut = true;
+    } catch (const vl::EIdException&) {
+    }
+    for (const int fd : fillers)
+        close(fd);
+    close(listener);
+    if (!timedOut)
+        GTEST_SKIP() << "this kernel completes connects beyond the listen queue";
+    EXPECT_FALSE(nntp.NntpIsConnected());
 }
 
 } // namespace
