@@ -1,0 +1,66 @@
+#pragma once
+
+// Runs the registered benchmarks and then prints, for each pair given, the rate of the first
+// benchmark as a ratio of the rate of the second (items or bytes per second, whichever both
+// report), so that each figure is measured against its baseline in the same run.
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vl::bench {
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            const auto rate = [&](const char* counter) {
+                const auto it = run.counters.find(counter);
+                return it == run.counters.end() ? 0.0 : static_cast<double>(it->second);
+            };
+            m_rates[run.benchmark_name()] = {rate("items_per_second"), rate("bytes_per_second")};
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatios(const std::vector<std::pair<std::string, std::string>>& pairs) const
+    {
+        std::printf("\nRatios (first / baseline):\n");
+        for (const auto& [first, baseline] : pairs) {
+            const auto a = m_rates.find(first);
+            const auto b = m_rates.find(baseline);
+            if (a == m_rates.end() || b == m_rates.end())
+                continue;
+            const bool items = a->second.first > 0 && b->second.first > 0;
+            const double ra = items ? a->second.first : a->second.second;
+            const double rb = items ? b->second.first : b->second.second;
+            if (rb > 0)
+                std::printf("  %-40s / %-40s = %.3f\n", first.c_str(), baseline.c_str(), ra / rb);
+        }
+    }
+
+private:
+    std::map<std::string, std::pair<double, double>> m_rates;
+};
+
+inline int runWithRatios(int argc, char** argv,
+                         const std::vector<std::pair<std::string, std::string>>& pairs)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios(pairs);
+    benchmark::Shutdown();
+    return 0;
+}
+
+} // namespace vl::bench

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "process_runner.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace vl {
+
+// What every GnuPG run shares, as the settings give it. Values, not quoted option texts: they
+// become single arguments.
+struct GpgSettings
+{
+    QString program;       // the gpg program, normally P + "GnuPG/gpg"
+    QString homeFolder;    // "--homedir" value; empty: gpg's default home
+    QString publicKeyring; // "--no-default-keyring --keyring" value; empty: the home's rings
+    // Only tested for existence by the caller: gpg 2.2 keeps secret keys in the home folder's
+    // private-keys-v1.d, and its "--secret-keyring" option merely warns, so it is never passed.
+    QString secretKeyring;
+    QString throwKeyIdsOption; // "--throw-keyids" or "--no-throw-keyids"; anything else is ignored
+    // Empty: the gpgconf beside the real gpg program file, else the one on the search path.
+    QString gpgconfProgram;
+};
+
+// One run: the operation's own options, files and command.
+struct GpgRun
+{
+    QStringList arguments;
+    // Where the run's bare file names lie (P for the operations of the work area).
+    QString workingFolder;
+    bool withKeyrings = true;     // the key-ring options, when the settings name a ring
+    bool withThrowKeyIds = false; // encryptions to a key
+    bool captureOutput = true;    // the capturing way; otherwise the hidden way
+    // Handed to gpg on standard input, followed by a single LF (a CR would become part of it).
+    std::optional<QString> passphrase;
+};
+
+// What gpg reported through its status lines. Outcomes are decided from these, never from
+// phrases in the output, which may come from a user ID.
+struct GpgStatus
+{
+    QList<QByteArray> lines; // the status lines without their "[GNUPG:] " prefix
+    bool decryptionOkay = false;
+    bool badMdc = false;
+    bool decryptionFailed = false;
+    bool goodSig = false;
+    bool validSig = false;
+    bool badSig = false;
+    bool errSig = false;
+    bool noPubkey = false;
+    bool badPassphrase = false;
+    bool sigCreated = false;
+    QByteArray validSigFingerprint;
+
+    bool has(const QByteArray& keyword) const;
+    bool decryptionSucceeded() const { return decryptionOkay && !badMdc && !decryptionFailed; }
+    bool signatureGood() const { return goodSig && validSig && !badSig && !errSig; }
+};
+
+struct GpgResult
+{
+    ProcessResult process;
+    GpgStatus status;
+};
+
+GpgStatus parseGpgStatus(const QByteArray& statusOutput);
+
+// The argument list after the program: "--batch --no-tty", the home folder, the key ring, the
+// passphrase options when a passphrase is handed over, "--throw-keyids" where asked, then the
+// run's own arguments. The status descriptor is put in front by the runner.
+QStringList gpgArguments(const GpgSettings& settings, const GpgRun& run);
+// The whole request; the passphrase line is its (secret) standard input.
+ProcessRequest gpgRequest(const GpgSettings& settings, const GpgRun& run);
+
+QString gpgconfProgram(const GpgSettings& settings);
+// "gpgconf [--homedir H] --reload gpg-agent": makes the agent forget cached passphrases, so a
+// wrong passphrase right after a right one is refused.
+ProcessRequest gpgAgentFlushRequest(const GpgSettings& settings);
+
+// Runs gpg the capturing or the hidden way; a run handed a passphrase has the agent's cache
+// flushed before and after it, and the passphrase copies wiped.
+GpgResult runGpg(const GpgSettings& settings, GpgRun run);
+
+} // namespace vl

@@ -1,0 +1,62 @@
+#include "scrub.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <unistd.h>
+
+namespace vl {
+namespace {
+
+constexpr int kPasses = 3;
+// Whole lines per block; window messages are processed once per block.
+constexpr qint64 kLinesPerBlock = 21845;
+
+ScrubPassObserver& passObserver()
+{
+    static ScrubPassObserver observer;
+    return observer;
+}
+
+bool writePass(QFile& file, qint64 lines, const QByteArray& block)
+{
+    if (!file.seek(0))
+        return false;
+    for (qint64 left = lines; left > 0;) {
+        const qint64 now = qMin(left, kLinesPerBlock);
+        if (file.write(block.constData(), now * 3) != now * 3)
+            return false;
+        left -= now;
+        QCoreApplication::processEvents();
+    }
+    return file.flush() && ::fsync(file.handle()) == 0;
+}
+
+} // namespace
+
+ScrubPassObserver setScrubPassObserver(ScrubPassObserver observer)
+{
+    return std::exchange(passObserver(), std::move(observer));
+}
+
+void ScrubFile(const QString& fileName)
+{
+    QFile file(fileName);
+    // ReadWrite without Truncate: the passes must land on the file's own blocks.
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        return;
+    const qint64 lines = file.size();
+    QByteArray block;
+    block.reserve(kLinesPerBlock * 3);
+    for (qint64 i = 0; i < kLinesPerBlock; ++i)
+        block.append("\xff\r\n", 3);
+    for (int pass = 1; pass <= kPasses; ++pass) {
+        if (!writePass(file, lines, block))
+            return;
+        if (passObserver())
+            passObserver()(fileName, pass);
+    }
+    if (file.resize(0) && file.flush())
+        ::fsync(file.handle());
+}
+
+} // namespace vl

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace vl {
+
+// Overwrites the file three times, each pass as many lines as the file had bytes, each line the
+// byte 255 and CR LF, then leaves it empty. Every pass writes over the old bytes in place from
+// the first byte and is flushed to disk before the next; only the end truncates, since a file
+// truncated first would give its old blocks back untouched. A missing file is left alone and
+// every error ends the scrub silently. The file is not deleted: that is the caller's choice.
+void ScrubFile(const QString& fileName);
+
+// Called after each pass has reached the disk (pass 1 to 3); lets tests look at the file.
+using ScrubPassObserver = std::function<void(const QString& fileName, int pass)>;
+ScrubPassObserver setScrubPassObserver(ScrubPassObserver observer);
+
+} // namespace vl

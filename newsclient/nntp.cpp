@@ -1,0 +1,306 @@
+#include "nntp.h"
+
+#include "errors.h"
+
+#include <algorithm>
+#include <charconv>
+#include <exception>
+#include <string.h>
+
+namespace vl {
+
+namespace {
+
+bool isTrimmed(char c)
+{
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+std::string_view trimControls(std::string_view s)
+{
+    while (!s.empty() && isTrimmed(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isTrimmed(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::string capabilityForm(std::string_view s)
+{
+    std::string upper(trimControls(s));
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+    return upper;
+}
+
+// A decimal 64-bit number, else 0.
+std::int64_t numberOrZero(std::string_view word)
+{
+    if (!word.empty() && word.front() == '+')
+        word.remove_prefix(1);
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (word.empty() || error != std::errc() || end != word.data() + word.size())
+        return 0;
+    return value;
+}
+
+std::string_view nextWord(std::string_view& text)
+{
+    const std::size_t blank = text.find(' ');
+    std::string_view word = text.substr(0, blank);
+    text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+    return word;
+}
+
+void refuseLineBreaks(std::string_view argument)
+{
+    if (argument.find_first_of("\r\n") != std::string_view::npos)
+        throw EIdInvalidArgument("A command argument holds a line break; nothing was sent.");
+}
+
+// Builds "prefix argument CR LF" and wipes the line when it goes out of scope: the login lines
+// carry the user name and the password.
+class CommandLine
+{
+public:
+    CommandLine(std::string_view command)
+    {
+        refuseLineBreaks(command);
+        m_line.reserve(command.size() + 2);
+        m_line.append(command).append("\r\n");
+    }
+    ~CommandLine() { explicit_bzero(m_line.data(), m_line.size()); }
+    CommandLine(const CommandLine&) = delete;
+    CommandLine& operator=(const CommandLine&) = delete;
+    std::string_view bytes() const { return m_line; }
+
+private:
+    std::string m_line;
+};
+
+void wipeString(std::string& s)
+{
+    explicit_bzero(s.data(), s.size());
+    s.clear();
+}
+
+} // namespace
+
+TIdNNTP::~TIdNNTP()
+{
+    m_connection.Close();
+    wipeString(m_password);
+}
+
+void TIdNNTP::SetPassword(std::string_view password)
+{
+    wipeString(m_password);
+    m_password.assign(password);
+}
+
+void TIdNNTP::SetReadTimeout(Milliseconds timeout)
+{
+    m_readTimeout = timeout;
+    m_connection.SetIdleTimeout(timeout);
+}
+
+void TIdNNTP::requireConnected() const
+{
+    if (!m_connection.HasSocket())
+        throw EIdNotConnected();
+}
+
+int TIdNNTP::readReply()
+{
+    const std::string line = m_connection.ReadLine();
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    if (line.size() < 3 || !std::all_of(line.begin(), line.begin() + 3, isDigit) ||
+        (line.size() > 3 && isDigit(line[3]))) {
+        // Out of step with the server: its next lines cannot be trusted either.
+        m_connection.Close();
+        throw EIdReplyRFCError(0, "Invalid reply from the server: " + line);
+    }
+    m_replyCode = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+    m_replyText = line.size() > 4 ? line.substr(4) : std::string();
+    return m_replyCode;
+}
+
+void TIdNNTP::check(ReplyCodes accepted) const
+{
+    if (accepted.size() == 0)
+        return;
+    if (std::find(accepted.begin(), accepted.end(), m_replyCode) == accepted.end())
+        throw EIdReplyRFCError(m_replyCode, m_replyText);
+}
+
+int TIdNNTP::sendAndRead(std::string_view command)
+{
+    requireConnected();
+    const CommandLine line(command);
+    m_connection.WriteAll(line.bytes());
+    return readReply();
+}
+
+int TIdNNTP::sendChecked(std::string_view command, ReplyCodes accepted)
+{
+    sendAndRead(command);
+    check(accepted);
+    return m_replyCode;
+}
+
+int TIdNNTP::NntpSendCommand(std::string_view command, ReplyCodes accepted)
+{
+    const int code = sendAndRead(command);
+    if (code == 480 || code == 450) {
+        authenticate();
+        sendAndRead(command);
+    }
+    check(accepted);
+    return m_replyCode;
+}
+
+void TIdNNTP::authenticate()
+{
+    // Straight through the transport: a 480 or 450 here must not start another login.
+    if (sendChecked("AUTHINFO USER " + m_username, {281, 381}) != 381)
+        return;
+    std::string pass;
+    pass.reserve(14 + m_password.size());
+    pass.append("AUTHINFO PASS ").append(m_password);
+    try {
+        sendChecked(pass, {281});
+    } catch (...) {
+        wipeString(pass);
+        throw;
+    }
+    wipeString(pass);
+}
+
+void TIdNNTP::NntpConnect()
+{
+    m_connection.SetIdleTimeout(m_readTimeout);
+    m_connection.Connect(m_host, m_port, m_connectTimeout);
+    if (m_onConnected)
+        m_onConnected();
+    try {
+        m_greetingReply = readReply();
+    } catch (...) {
+        NntpClose(false);
+        throw;
+    }
+    try {
+        greeting();
+    } catch (...) {
+        try {
+            NntpDisconnect();
+        } catch (...) {
+            // The first failure is the one worth reporting.
+        }
+        m_connection.Close();
+        throw;
+    }
+}
+
+void TIdNNTP::greeting()
+{
+    if (m_greetingReply == 502)
+        throw EIdNNTPConnectionRefused();
+    if (m_mode == TIdModeType::mtReader)
+        NntpSendCommand("MODE READER");
+    else if (m_mode == TIdModeType::mtStream)
+        NntpSendCommand("MODE STREAM");
+    capabilities();
+    // STARTTLS is never used: the connection is the local end of a TLS tunnel.
+    if (m_forceAuth)
+        authenticate();
+}
+
+void TIdNNTP::capabilities()
+{
+    m_capabilities.clear();
+    const int code = NntpSendCommand("CAPABILITIES");
+    if (code == 101) {
+        m_connection.ReadDotList(m_capabilities);
+    } else {
+        const int extensions = NntpSendCommand("LIST EXTENSIONS");
+        if (extensions == 202 || extensions == 215)
+            m_connection.ReadDotList(m_capabilities);
+    }
+    for (std::string& line : m_capabilities)
+        line = capabilityForm(line);
+    m_overAdvertised = NntpHasCapability("OVER");
+}
+
+bool TIdNNTP::NntpHasCapability(std::string_view name) const
+{
+    const std::string wanted = capabilityForm(name);
+    return std::find(m_capabilities.begin(), m_capabilities.end(), wanted) != m_capabilities.end();
+}
+
+bool TIdNNTP::NntpIsConnected()
+{
+    return m_connection.IsOpen();
+}
+
+void TIdNNTP::NntpSelectGroup(std::string_view group)
+{
+    refuseLineBreaks(group);
+    NntpSendCommand("Group " + std::string(group), {211});
+    std::string_view text = m_replyText;
+    const std::int64_t count = numberOrZero(trimControls(nextWord(text)));
+    const std::int64_t low = numberOrZero(trimControls(nextWord(text)));
+    const std::int64_t high = numberOrZero(trimControls(nextWord(text)));
+    m_groupCount = count;
+    m_groupLow = low;
+    m_groupHigh = high;
+}
+
+void TIdNNTP::NntpOverview(std::string_view range, std::vector<std::string>& lines)
+{
+    refuseLineBreaks(range);
+    NntpSendCommand((m_overAdvertised ? "OVER " : "XOVER ") + std::string(range), {224});
+    m_connection.ReadDotList(lines);
+}
+
+bool TIdNNTP::NntpFetchArticle(TIdMessage& msg, std::int64_t number)
+{
+    if (NntpSendCommand("ARTICLE " + std::to_string(number), {220, 423}) == 423)
+        return false;
+    msg.Clear();
+    for (;;) {
+        std::string line = m_connection.ReadLine();
+        if (line.empty())
+            break;
+        if (line == ".")
+            return true; // an article without a body
+        if (line.size() >= 2 && line[0] == '.' && line[1] == '.')
+            line.erase(0, 1);
+        msg.Headers.push_back(std::move(line));
+    }
+    m_connection.ReadDotList(msg.Body);
+    return true;
+}
+
+void TIdNNTP::NntpQuit()
+{
+    NntpSendCommand("QUIT", {205});
+}
+
+void TIdNNTP::NntpClose(bool notifyPeer)
+{
+    std::exception_ptr quitFailure;
+    if (notifyPeer && m_connection.IsOpen()) {
+        try {
+            NntpQuit();
+        } catch (...) {
+            quitFailure = std::current_exception();
+        }
+    }
+    m_connection.Close();
+    if (quitFailure)
+        std::rethrow_exception(quitFailure);
+}
+
+} // namespace vl

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "hash.h"
+
+#include <array>
+#include <cstdint>
+
+namespace vl {
+
+// SHA-256 as FIPS 180-4 defines it. One instance serves one digest at a time; it allocates
+// nothing, and its state is wiped when the digest ends and when the instance is destroyed.
+class TDCP_sha256 final : public TDCP_hash
+{
+public:
+    static constexpr std::int32_t ClassId = 28;
+    static constexpr std::int32_t ClassSize = 256;
+    static constexpr std::size_t DigestBytes = ClassSize / 8;
+
+    TDCP_sha256() = default;
+    ~TDCP_sha256() override;
+
+    std::int32_t HashClassId() const override { return ClassId; }
+    std::string HashClassAlgorithm() const override { return "SHA256"; }
+    std::int32_t HashClassSize() const override { return ClassSize; }
+    // Runs the two examples of FIPS 180 on a fresh instance.
+    bool HashTestVectors() const override;
+
+    void HashStart() override;
+    void HashFinish(void* digest) override;
+    void HashWipe() override;
+    void HashAdd(const void* buffer, std::uint32_t size) override;
+
+    std::array<std::uint8_t, DigestBytes> Digest(std::string_view message);
+
+    // The digest state, readable so that its wiping can be seen.
+    std::uint32_t BitCountHigh() const { return m_bitCountHigh; }
+    std::uint32_t BitCountLow() const { return m_bitCountLow; }
+    std::uint32_t BlockFill() const { return m_blockFill; }
+    const std::array<std::uint32_t, 8>& ChainWords() const { return m_chainWords; }
+    const std::array<std::uint8_t, 64>& BlockBuffer() const { return m_blockBuffer; }
+
+private:
+    void requireStarted() const;
+
+    std::uint32_t m_bitCountHigh = 0;
+    std::uint32_t m_bitCountLow = 0;
+    std::uint32_t m_blockFill = 0;
+    std::array<std::uint32_t, 8> m_chainWords{};
+    std::array<std::uint8_t, 64> m_blockBuffer{};
+};
+
+} // namespace vl

@@ -1,0 +1,643 @@
+#include "errors.h"
+#include "nntp.h"
+#include "nntp_test_server.h"
+
+#include <arpa/inet.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <ostream>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using vl::TIdMessage;
+using vl::TIdNNTP;
+using vl::test::Answer;
+using vl::test::NntpTestServer;
+
+// Greeting, MODE READER, and neither capability command understood: the shortest opening.
+const std::vector<Answer> plainOpening = {
+    Answer::send("200 reader\r\n"), Answer::send("500 what?\r\n"), Answer::send("500 what?\r\n")};
+const std::string plainOpeningBytes = "MODE READER\r\nCAPABILITIES\r\nLIST EXTENSIONS\r\n";
+
+void prepare(TIdNNTP& nntp, std::uint16_t port)
+{
+    nntp.SetHost("127.0.0.1");
+    nntp.SetPort(port);
+    nntp.SetConnectTimeout(2s);
+    nntp.SetReadTimeout(2s);
+}
+
+std::vector<Answer> opening(std::vector<Answer> rest)
+{
+    std::vector<Answer> script = plainOpening;
+    script.insert(script.end(), rest.begin(), rest.end());
+    return script;
+}
+
+// Runs call and returns the reply code of the EIdReplyRFCError it raised (-1 when none).
+template <typename Call> int replyErrorCode(Call&& call)
+{
+    try {
+        call();
+    } catch (const vl::EIdReplyRFCError& e) {
+        return e.ReplyCode();
+    }
+    return -1;
+}
+
+// ---- the opening conversation
+
+struct OpeningCase
+{
+    const char* name;
+    std::string greeting;
+    std::vector<Answer> script; // answers after the greeting
+    std::string sent;           // every byte the client sends, overview of 1-2 included
+    bool overAdvertised;
+    std::vector<std::string> capabilities;
+};
+
+void PrintTo(const OpeningCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Opening : public testing::TestWithParam<OpeningCase>
+{
+};
+
+TEST_P(Opening, SendsModeAndFindsTheOverviewCommand)
+{
+    const OpeningCase& c = GetParam();
+    NntpTestServer server(Answer::send(c.greeting));
+    std::vector<Answer> script = c.script;
+    script.push_back(Answer::send("224 overview\r\n.\r\n"));
+    server.play(script);
+
+    TIdNNTP nntp;
+    prepare(nntp, server.port());
+    int connectedEvents = 0;
+    nntp.SetOnConnected([&] { ++connectedEvents; });
+    nntp.NntpConnect();
+    EXPECT_TRUE(nntp.NntpIsConnected());
+    EXPECT_EQ(connectedEvents, 1);
+    EXPECT_EQ(nntp.GreetingReply(), std::stoi(c.greeting.substr(0, 3)));
+    EXPECT_EQ(nntp.OverAdvertised(), c.overAdvertised);
+    EXPECT_EQ(nntp.CapabilityList(), c.capabilities);
+    std::vector<std::string> lines;
+    nntp.NntpOverview("1-2", lines);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(server.received(), c.sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nntp, Opening,
+    testing::Values(
+        OpeningCase{"Greeting200Capabilities",
+                    "200 news ready\r\n",
+                    {Answer::send("200 reader\r\n"),
+                     Answer::send("101 list\r\nVERSION 2\r\n reader \r\nover\t\r\n.\r\n")},
+                    "MODE READER\r\nCAPABILITIES\r\nOVER 1-2\r\n",
+                    true,
+                    {"VERSION 2", "READER", "OVER"}},
+        OpeningCase{"Greeting201ListExtensions",
+                    "201 no posting\r\n",
+                    {Answer::send("200 reader\r\n"), Answer::send("500 what?\r\n"),
+                     Answer::send("215 extensions\r\nover\r\nHDR\r\n.\r\n")},
+                    "MODE READER\r\nCAPABILITIES\r\nLIST EXTENSIONS\r\nOVER 1-2\r\n",
+                    true,
+                    {"OVER", "HDR"}},
+        OpeningCase{"Greeting400GoesOn",
+                    "400 busy\r\n",
+                    {Answer::send("200 reader\r\n"), Answer::send("500 what?\r\n"),
+                     Answer::send("202 extensions\r\nLISTGROUP\r\n.\r\n")},
+                    "MODE READER\r\nCAPABILITIES\r\nLIST EXTENSIONS\r\nXOVER 1-2\r\n",
+                    false,
+                    {"LISTGROUP"}},
+        OpeningCase{"OverWithMsgIdArgumentIsNotOver",
+                    "200 ready\r\n",
+                    {Answer::send("200 reader\r\n"),
+                     Answer::send("101 list\r\nVERSION 2\r\nOVER MSGID\r\n.\r\n")},
+                    "MODE READER\r\nCAPABILITIES\r\nXOVER 1-2\r\n",
+                    false,
+                    {"VERSION 2", "OVER MSGID"}},
+        OpeningCase{"NeitherCapabilityCommand",
+                    "200 ready\r\n",
+                    plainOpening,
+                    plainOpeningBytes + "XOVER 1-2\r\n",
+                    false,
+                    {}},
+        OpeningCase{"ModeReaderRefusedIsNotExamined",
+                    "200 ready\r\n",
+                    {Answer::send("502 no\r\n"), Answer::send("101 list\r\nOVER\r\n.\r\n")},
+                    "MODE READER\r\nCAPABILITIES\r\nOVER 1-2\r\n",
+                    true,
+                    {"OVER"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Nntp, Greeting502IsRefusedQuitTriedAndClosed)
+{
+    NntpTestServer server(Answer::send("502 go away\r\n"));
+    server.play({Answer::drop("205 bye\r\n")});
+    TIdNNTP nntp;
+    prepare(nntp, server.port());
+    try {
+        nntp.NntpConnect();
+        FAIL() << "connect succeeded";
+    } catch (const vl::EIdNNTPConnectionRefused& e) {
+        EXPECT_EQ(e.ReplyCode(), 502);
+        EXPECT_STREQ(e.what(), "Connection explicitly refused by NNTP server.");
+    }
+    EXPECT_FALSE(nntp.NntpIsConnected());
+    EXPECT_TRUE(server.waitForClose(2s));
+    EXPECT_EQ(server.received(), "QUIT\r\n");
+}
+
+TEST(Nntp, ForceAuthLogsInRightAfterTheCapabilities)
+{
+    NntpTestServer server;
+    server.play(opening({Answer::send("381 more\r\n"), Answer::send("281 ok\r\n")}));
+    TIdNNTP nntp;
+    prepare(nntp, server.port());
+    nntp.SetForceAuth(true);
+    nntp.SetUsername("nym");
+    nntp.SetPassword("pw");
+    nntp.NntpConnect();
+    EXPECT_EQ(server.received(), plainOpeningBytes + "AUTHINFO USER nym\r\nAUTHINFO PASS pw\r\n");
+}
+
+// ---- login on demand
+
+struct LoginCase
+{
+    const char* name;
+    std::vector<Answer> script; // after the opening, for "Group alt.test"
+    std::string sent;           // after the opening
+    int errorCode;              // -1: the selection succeeds with 5 1 9
+};
+
+void PrintTo(const LoginCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LoginOnDemand : public testing::TestWithParam<LoginCase>
+{
+};
+
+TEST_P(LoginOnDemand, LogsInOncePerCommand)
+{
+    const LoginCase& c = GetParam();
+    NntpTestServer server;
+    server.play(opening(c.script));
+    TIdNNTP nntp;
+    prepare(nntp, server.port());
+    nntp.SetUsername("nym");
+    nntp.SetPassword("s3cret word");
+    nntp.NntpConnect();
+    EXPECT_EQ(replyErrorCode([&] { nntp.NntpSelectGroup("alt.test"); }), c.errorCode);
+    if (c.errorCode == -1) {
+        EXPECT_EQ(nntp.GroupCount(), 5);
+        EXPECT_EQ(nntp.GroupLow(), 1);
+        EXPECT_EQ(nntp.GroupHigh(), 9);
+    }
+    EXPECT_EQ(server.received(), plainOpeningBytes + c.sent);
+}
+
+const std::string user = "AUTHINFO USER nym\r\n";
+const std::string pass = "AUTHINFO PASS s3cret word\r\n";
+const std::string group = "Group alt.test\r\n";
+const Answer selected = Answer::send("211 5 1 9 alt.test\r\n");
+
+INSTANTIATE_TEST_SUITE_P(
+    Nntp, LoginOnDemand,
+    testing::Values(LoginCase{"On480UserThenPassThenRetry",
+                              {Answer::send("480 auth\r\n"), Answer::send("381 pass\r\n"),
+                               Answer::send("281 ok\r\n"), selected},
+                              group + user + pass + group,
+                              -1},
+                    LoginCase{"On450UserAloneSuffices",
+                              {Answer::send("450 auth\r\n"), Answer::send("281 ok\r\n"), selected},
+                              group + user + group,
+                              -1},
+                    LoginCase{"UserRefused481",
+                              {Answer::send("480 auth\r\n"), Answer::send("481 no\r\n")},
+                              group + user,
+                              481},
+                    LoginCase{"PassRefused482",
+                              {Answer::send("480 auth\r\n"), Answer::send("381 pass\r\n"),
+                               Answer::send("482 no\r\n")},
+                              group + user + pass,
+                              482},
+                    LoginCase{"PassAnswered480StartsNoSecondLogin",
+                              {Answer::send("480 auth\r\n"), Answer::send("381 pass\r\n"),
+                               Answer::send("480 auth\r\n")},
+                              group + user + pass,
+                              480},
+                    LoginCase{"RetryAnswered480Again",
+                              {Answer::send("480 auth\r\n"), Answer::send("281 ok\r\n"),
+                               Answer::send("480 auth\r\n")},
+                              group + user + group,
+                              480}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- group selection
+
+struct GroupCase
+{
+    const char* name;
+    std::string reply;
+    std::int64_t count, low, high;
+};
+
+void PrintTo(const GroupCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class GroupReply : public testing::TestWithParam<GroupCase>
+{
+};
+
+TEST_P(GroupReply, IsParsedTolerantly)
+{
+    const GroupCase& c = GetParam();
+    NntpTestServer server;
+    server.play(opening({Answer::send("211 9 9 9 earlier\r\n"), Answer::send(c.reply)}));
+    TIdNNTP nntp;
+    prepare(nntp, server.port());
+    nntp.NntpConnect();
+    nntp.NntpSelectGroup("alt.earlier");
+    nntp.NntpSelectGroup("alt.anonymous.messages");
+    EXPECT_EQ(nntp.GroupCount(), c.count);
+    EXPECT_EQ(nntp.GroupLow(), c.low);
+    EXPECT_EQ(nntp.GroupHigh(), c.high);
+    EXPECT_EQ(server.received(),
+              plainOpeningBytes + "Group alt.earlier\r\nGroup alt.anonymous.messages\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nntp, GroupReply,
+    testing::Values(
+        GroupCase{"ThreeZeros", "211 0 0 0 alt.anonymous.messages\r\n", 0, 0, 0},
+        GroupCase{"TwoBlanksLeaveAnEmptyWord", "211 1234  3000 3233\r\n", 1234, 0, 3000},
+        GroupCase{"FirstWordNotANumber", "211 many 5 9 alt.anonymous.messages\r\n", 0, 5, 9},
+        GroupCase{"SingleNumber", "211 77\r\n", 77, 0, 0}, GroupCase{"NoText", "211\r\n", 0, 0, 0},
+        GroupCase{"Above2To31HeldWhole",
+                  "211 5000000000 4294967296 9223372036854775807 alt.anonymous.messages\r\n",
+                  5000000000, 4294967296, 9223372036854775807},
+        GroupCase{"NumberTooLargeIsZero", "211 1 2 99999999999999999999 x\r\n", 1, 2, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Nntp, GroupRefusedCarriesTheServerCodeAndText)
+{
+    NntpTestServer server;
+    server.play(opening({Answer::send("411 no such group\r\n")}));
+    TIdNNTP nntp;
+    prepare(nntp, server.port());
+    nntp.NntpConnect();
+    try {
+        nntp.NntpSelectGroup("alt.nowhere");
+        FAIL() << "no error";
+    } catch (const vl::EIdReplyRFCError& e) {
+        EXPECT_EQ(e.ReplyCode(), 411);
+        EXPECT_EQ(e.ReplyText(), "no such group");
+    }
+    EXPECT_TRUE(nntp.NntpIsConnected());
+}
+
+// ---- overview and articles
+
+TEST(Nntp, OverviewAppendsUnstuffedLinesWithTheirBytes)
+{
+    NntpTestServer server;
+    const std::string eightBit = "3\tS\xe4tze \xff\x80\tme\r";
+    server.play(opening({Answer::send("224 overview\r\n1\tfirst\r\n..2\tdotted\r\n...\r\n" +
+                                      eightBit + "\r\n.\r\n"),
+                         Answer::send("224 overview\r\n.\r\n")}));
+    TIdNNTP nntp;
+    prepare(nntp, server.port());
+    nntp.NntpConnect();
+    std::vector<std::string> lines = {"earlier"};
+    nntp.NntpOverview("1-3", lines);
+    EXPECT_EQ(lines, (std::vector<std::string>{"earlier", "1\tfirst", ".2\tdotted", "..",
+                                               "3\tS\xe4tze \xff\x80\tme\r"}));
+    nntp.NntpOverview("4-4", lines);
+    EXPECT_EQ(lines.size(), 5u);
+}
+
+TEST(Nntp, OverviewRefusalsRaise)
+{
+    NntpTestServer server;
+    server.play(opening({Answer::send("423 no articles\r\n"), Answer::send("412 no group\r\n")}));
+    TIdNNTP nntp;
+    prepare(nntp, server.port());
+    nntp.NntpConnect();
+    std::vector<std::string> lines;
+    EXPECT_EQ(replyErrorCode([&] { nntp.NntpOverview("5-9", lines); }), 423);
+    EXPECT_EQ(replyErrorCode([&] { nntp.NntpOverview("5-9", lines); }), 412);
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST(Nntp, ArticleIsReadIntoHeadersAndBody)
+{
+    NntpTestServer server;
+    server.play(opening(
+        {Answer::send(
+             "220 3000000000 <a@b> article\r\nSubject: hello\r\nX-Folded: one\r\n two\r\n"
+             "\r\n-----BEGIN PGP MESSAGE-----\r\n\r\n..hidden dot\r\n\xc3\xa9\xff\r\n.\r\n"),
+         Answer::send("423 no such article\r\n"), Answer::send("412 no group\r\n"),
+         Answer::send("220 7 <c@d>\r\nSubject: no body\r\n.\r\n")}));
+    TIdNNTP nntp;
+    prepare(nntp, server.port());
+    nntp.NntpConnect();
+
+    TIdMessage msg;
+    msg.Body = {"left over"};
+    EXPECT_TRUE(nntp.NntpFetchArticle(msg, 3000000000));
+    EXPECT_EQ(msg.Headers, (std::vector<std::string>{"Subject: hello", "X-Folded: one", " two"}));
+    EXPECT_EQ(msg.HeaderValue("subject"), "hello");
+    EXPECT_EQ(msg.HeaderValue("X-FOLDED"), "one two");
+    EXPECT_EQ(msg.Body, (std::vector<std::string>{"-----BEGIN PGP MESSAGE-----", "", ".hidden dot",
+                                                  "\xc3\xa9\xff"}));
+    EXPECT_EQ(msg.BodyText(), "-----BEGIN PGP MESSAGE-----\r\n\r\n.hidden dot\r\n\xc3\xa9\xff\r\n");
+
+    const TIdMessage before = msg;
+    EXPECT_FALSE(nntp.NntpFetchArticle(msg, 4));
+    EXPECT_EQ(msg.Headers, before.Headers);
+    EXPECT_EQ(msg.Body, before.Body);
+
+    EXPECT_EQ(replyErrorCode([&] { nntp.NntpFetchArticle(msg, 5); }), 412);
+
+    EXPECT_TRUE(nntp.NntpFetchArticle(msg, 7));
+    EXPECT_EQ(msg.Headers, std::vector<std::string>{"Subject: no body"});
+    EXPECT_TRUE(msg.Body.empty());
+    EXPECT_EQ(server.received(),
+              plainOpeningBytes + "ARTICLE 3000000000\r\nARTICLE 4\r\nARTICLE 5\r\nARTICLE 7\r\n");
+}
+
+// ---- closing
+
+TEST(Nntp, DisconnectSendsQuitAndClosesEvenWhenQuitFails)
+{
+    for (const bool quitFails : {false, true}) {
+        SCOPED_TRACE(quitFails ? "QUIT answered 500" : "QUIT answered 205");
+        NntpTestServer server;
+        server.play(opening({Answer::send(quitFails ? "500 what?\r\n" : "205 bye\r\n")}));
+        TIdNNTP nntp;
+        prepare(nntp, server.port());
+        nntp.NntpConnect();
+        EXPECT_EQ(replyErrorCode([&] { nntp.NntpDisconnect(); }), quitFails ? 500 : -1);
+        EXPECT_FALSE(nntp.NntpIsConnected());
+        EXPECT_TRUE(server.waitForClose(2s));
+        EXPECT_EQ(server.received(), plainOpeningBytes + "QUIT\r\n");
+        // A closed connection: nothing is sent, nothing raised.
+        EXPECT_NO_THROW(nntp.NntpDisconnect());
+        EXPECT_EQ(server.received(), plainOpeningBytes + "QUIT\r\n");
+    }
+}
+
+TEST(Nntp, CloseWithoutNotifyingSendsNothing)
+{
+    NntpTestServer server;
+    server.play(plainOpening);
+    TIdNNTP nntp;
+    prepare(nntp, server.port());
+    nntp.NntpConnect();
+    nntp.NntpClose(false);
+    EXPECT_FALSE(nntp.NntpIsConnected());
+    EXPECT_TRUE(server.waitForClose(2s));
+    EXPECT_EQ(server.received(), plainOpeningBytes);
+}
+
+TEST(Nntp, ServerGoneMeansNotConnectedAndNoQuit)
+{
+    NntpTestServer server;
+    server.play(opening({Answer::drop("211 1 1 1 alt.test\r\n")}));
+    TIdNNTP nntp;
+    prepare(nntp, server.port());
+    nntp.NntpConnect();
+    nntp.NntpSelectGroup("alt.test");
+    EXPECT_TRUE(server.waitForClose(2s));
+    EXPECT_FALSE(nntp.NntpIsConnected());
+    EXPECT_NO_THROW(nntp.NntpDisconnect());
+    EXPECT_EQ(server.received(), plainOpeningBytes + "Group alt.test\r\n");
+}
+
+// ---- failures of the connection
+
+TEST(Nntp, CommandsWithoutAConnectionRaiseNotConnected)
+{
+    TIdNNTP nntp;
+    TIdMessage msg;
+    std::vector<std::string> lines;
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"group", [&] { nntp.NntpSelectGroup("alt.test"); }},
+        {"overview", [&] { nntp.NntpOverview("1-2", lines); }},
+        {"article", [&] { nntp.NntpFetchArticle(msg, 1); }},
+        {"command", [&] { nntp.NntpSendCommand("DATE"); }},
+        {"quit", [&] { nntp.NntpQuit(); }},
+    };
+    for (const auto& [name, call] : calls) {
+        try {
+            call();
+            ADD_FAILURE() << name << " raised nothing";
+        } catch (const vl::EIdNotConnected& e) {
+            EXPECT_STREQ(e.what(), "Not Connected") << name;
+        }
+    }
+}
+
+TEST(Nntp, RefusedPortRaisesTheTransportError)
+{
+    TIdNNTP nntp;
+    prepare(nntp, vl::test::unusedPort());
+    int connectedEvents = 0;
+    nntp.SetOnConnected([&] { ++connectedEvents; });
+    try {
+        nntp.NntpConnect();
+        FAIL() << "connected";
+    } catch (const vl::EIdSocketError& e) {
+        EXPECT_EQ(e.ErrorCode(), ECONNREFUSED);
+    }
+    EXPECT_EQ(connectedEvents, 0);
+    EXPECT_FALSE(nntp.NntpIsConnected());
+}
+
+struct StallCase
+{
+    const char* name;
+    Answer greeting;
+    std::vector<Answer> script;
+    bool closedByPeer; // EIdConnClosedGracefully, otherwise EIdTimeout
+};
+
+void PrintTo(const StallCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BrokenConversation : public testing::TestWithParam<StallCase>
+{
+};
+
+TEST_P(BrokenConversation, RaisesAConnectionErrorAndCloses)
+{
+    const StallCase& c = GetParam();
+    NntpTestServer server(c.greeting);
+    server.play(c.script);
+    TIdNNTP nntp;
+    prepare(nntp, server.port());
+    nntp.SetReadTimeout(150ms);
+    try {
+        nntp.NntpConnect();
+        std::vector<std::string> lines;
+        nntp.NntpOverview("1-5", lines);
+        FAIL() << "no error";
+    } catch (const vl::EIdConnClosedGracefully&) {
+        EXPECT_TRUE(c.closedByPeer);
+    } catch (const vl::EIdTimeout&) {
+        EXPECT_FALSE(c.closedByPeer);
+    }
+    EXPECT_FALSE(nntp.NntpIsConnected());
+    EXPECT_THROW(nntp.NntpSelectGroup("alt.test"), vl::EIdNotConnected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nntp, BrokenConversation,
+    testing::Values(
+        StallCase{"SilentGreeting", Answer::stall(), {}, false},
+        StallCase{"GreetingHalfALine", Answer::stall("20"), {}, false},
+        StallCase{"StallMidList", Answer::send("200 ready\r\n"),
+                  opening({Answer::stall("224 overview\r\n1\tone\r\n2\ttw")}), false},
+        StallCase{"DropBeforeGreetingEnds", Answer::drop("200 rea"), {}, true},
+        StallCase{"DropMidCapabilities",
+                  Answer::send("200 ready\r\n"),
+                  {Answer::send("200 reader\r\n"), Answer::drop("101 list\r\nVERSION 2\r\n")},
+                  true},
+        StallCase{"DropMidList", Answer::send("200 ready\r\n"),
+                  opening({Answer::drop("224 overview\r\n1\tone\r\n2\ttwo\r\n")}), true},
+        StallCase{"DropInsteadOfReply", Answer::send("200 ready\r\n"), opening({Answer::drop()}),
+                  true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Nntp, LineBreaksInArgumentsAreRefusedAndNeverSent)
+{
+    NntpTestServer server;
+    server.play(opening({Answer::send("480 auth\r\n"), Answer::send("480 auth\r\n"),
+                         Answer::send("381 pass\r\n"), Answer::send("205 bye\r\n")}));
+    TIdNNTP nntp;
+    prepare(nntp, server.port());
+    nntp.NntpConnect();
+    std::vector<std::string> lines;
+    EXPECT_THROW(nntp.NntpSelectGroup("alt.test\r\nQUIT"), vl::EIdInvalidArgument);
+    EXPECT_THROW(nntp.NntpOverview("1-2\nARTICLE 1", lines), vl::EIdInvalidArgument);
+
+    nntp.SetUsername("nym\r\nQUIT");
+    EXPECT_THROW(nntp.NntpSelectGroup("alt.one"), vl::EIdInvalidArgument);
+    nntp.SetUsername("nym");
+    nntp.SetPassword("pw\nQUIT");
+    EXPECT_THROW(nntp.NntpSelectGroup("alt.two"), vl::EIdInvalidArgument);
+    nntp.NntpDisconnect();
+    EXPECT_EQ(server.received(),
+              plainOpeningBytes +
+                  "Group alt.one\r\nGroup alt.two\r\nAUTHINFO USER nym\r\nQUIT\r\n");
+}
+
+TEST(Nntp, ServesAGeneratedGroupOfLargeNumbers)
+{
+    vl::test::NewsGroup group("alt.anonymous.messages");
+    const auto articles = vl::test::generateOverview(4294967290, 20, "my secret", 7, &group);
+    NntpTestServer server;
+    server.serve(group);
+    TIdNNTP nntp;
+    prepare(nntp, server.port());
+    nntp.NntpConnect();
+    nntp.NntpSelectGroup("alt.anonymous.messages");
+    EXPECT_EQ(nntp.GroupLow(), 4294967290);
+    EXPECT_EQ(nntp.GroupHigh(), 4294967309);
+    std::vector<std::string> lines;
+    nntp.NntpOverview("4294967300-4294967309", lines);
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[0].substr(0, lines[0].find('\t')), "4294967300");
+    EXPECT_EQ(lines[0].substr(11, articles[10].subject.size() + 1), articles[10].subject + "\t");
+    TIdMessage msg;
+    EXPECT_TRUE(nntp.NntpFetchArticle(msg, 4294967300));
+    EXPECT_EQ(msg.HeaderValue("Subject"), articles[10].subject);
+    EXPECT_FALSE(nntp.NntpFetchArticle(msg, 1));
+    nntp.NntpDisconnect();
+}
+
+TEST(Nntp, EndlessLineIsRefusedBeforeItTakesAllMemory)
+{
+    NntpTestServer server;
+    server.play(opening({Answer::stall("224 overview\r\n" + std::string(5 << 20, 'a'))}));
+    TIdNNTP nntp;
+    prepare(nntp, server.port());
+    nntp.NntpConnect();
+    std::vector<std::string> lines;
+    try {
+        nntp.NntpOverview("1-2", lines);
+        FAIL() << "no error";
+    } catch (const vl::EIdTimeout&) {
+        FAIL() << "ran into the time limit instead of the line limit";
+    } catch (const vl::EIdSocketError& e) {
+        EXPECT_NE(std::string(e.what()).find("longer than"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(nntp.NntpIsConnected());
+}
+
+TEST(Nntp, AReplyWithoutACodeEndsTheConnection)
+{
+    NntpTestServer server(Answer::send("hello there\r\n"));
+    TIdNNTP nntp;
+    prepare(nntp, server.port());
+    EXPECT_EQ(replyErrorCode([&] { nntp.NntpConnect(); }), 0);
+    EXPECT_FALSE(nntp.NntpIsConnected());
+    EXPECT_TRUE(server.waitForClose(2s));
+    EXPECT_EQ(server.received(), "");
+}
+
+TEST(Nntp, ConnectThatIsNeverAnsweredHitsTheTimeLimit)
+{
+    // A listener that never accepts, its queue filled: the kernel drops further SYNs, so the next
+    // connect waits like one to a dead tunnel.
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        connect(fd, reinterpret_cast<sockaddr*>(&address), length);
+        fillers.push_back(fd);
+    }
+    TIdNNTP nntp;
+    prepare(nntp, ntohs(address.sin_port));
+    nntp.SetConnectTimeout(200ms);
+    bool timedOut = false;
+    try {
+        nntp.NntpConnect();
+    } catch (const vl::EIdTimeout&) {
+        timedOut = true;
+    } catch (const vl::EIdException&) {
+    }
+    for (const int fd : fillers)
+        close(fd);
+    close(listener);
+    if (!timedOut)
+        GTEST_SKIP() << "this kernel completes connects beyond the listen queue";
+    EXPECT_FALSE(nntp.NntpIsConnected());
+}
+
+} // namespace
