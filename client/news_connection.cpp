@@ -1,9 +1,77 @@
 #include "news_connection.h"
 
+#include "errors.h"
+#include "nntp.h"
 #include "pause.h"
 #include "secure_memory.h"
 
+#include <exception>
+#include <string>
+
 namespace vl {
+
+Q_LOGGING_CATEGORY(lcConnection, "vesperline.connection", QtWarningMsg)
+
+namespace {
+
+QString describe(const std::exception& e)
+{
+    if (const auto* reply = dynamic_cast<const EIdReplyRFCError*>(&e))
+        return QString::number(reply->ReplyCode()) + QLatin1Char(' ') +
+               QString::fromStdString(reply->ReplyText());
+    return QString::fromStdString(e.what());
+}
+
+} // namespace
+
+bool connectNewsServer(TIdNNTP& nntp, const QString& host, int port, const NewsLogin& login,
+                       QString* error)
+{
+    nntp.SetHost(host.toStdString());
+    nntp.SetPort(static_cast<std::uint16_t>(port));
+    nntp.SetUsername(login.user().toStdString());
+    std::string password = login.password().toStdString();
+    nntp.SetPassword(password);
+    wipe(password);
+    try {
+        nntp.NntpConnect();
+    } catch (const std::exception& e) {
+        qCInfo(lcConnection) << "connection attempt failed:" << describe(e);
+        if (error)
+            *error = describe(e);
+        return false;
+    }
+    const bool open = nntp.NntpIsConnected();
+    qCInfo(lcConnection) << (open ? "connected to" : "not connected to") << host << port;
+    if (!open && error)
+        *error = QStringLiteral("Not Connected");
+    return open;
+}
+
+bool selectNewsGroup(TIdNNTP& nntp, const QString& group, qint64& groupHigh, QString& error)
+{
+    try {
+        nntp.NntpSelectGroup(group.toStdString());
+    } catch (const std::exception& e) {
+        error = describe(e);
+        qCInfo(lcConnection) << "group" << group << "not selected:" << error;
+        return false;
+    }
+    groupHigh = nntp.GroupHigh();
+    return true;
+}
+
+bool disconnectNewsServer(TIdNNTP& nntp, QString* error)
+{
+    try {
+        nntp.NntpDisconnect();
+    } catch (const std::exception& e) {
+        if (error)
+            *error = describe(e);
+        return false;
+    }
+    return true;
+}
 
 NewsLogin NewsLogin::fromUserPass(const QString& userPass)
 {

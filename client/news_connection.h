@@ -1,9 +1,16 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QString>
 #include <functional>
 
 namespace vl {
+
+class TIdNNTP;
+
+// Diagnostics of the connection (never a credential): off unless QT_LOGGING_RULES turns on
+// "vesperline.connection.info".
+Q_DECLARE_LOGGING_CATEGORY(lcConnection)
 
 // The news-server login taken from the "user:password" field: the user name ends at the first
 // ":", the password is at most 10000 characters after it (the whole text when there is no ":").
@@ -89,6 +96,19 @@ struct ConnectionSettings
 // The one connection of a run, made at the first activation. True when connected and the group
 // selected; otherwise the start-up has failed (setStartupFailed was called, buttons disabled).
 bool IdNNTP1StartRetrieveRtn(ConnectionHost& host, const ConnectionSettings& settings);
+
+// One connection attempt of the news-server client: host, port and login set (both cleared
+// without a login), then the connect; true when the connection is open. Every error is caught
+// and described in error.
+bool connectNewsServer(TIdNNTP& nntp, const QString& host, int port, const NewsLogin& login,
+                       QString* error = nullptr);
+
+// Selects the group; true with the server's highest number in groupHigh, false with the reason
+// in error (a refused group, a lost connection).
+bool selectNewsGroup(TIdNNTP& nntp, const QString& group, qint64& groupHigh, QString& error);
+
+// QUIT when connected, then the connection is closed; a failure is described in error.
+bool disconnectNewsServer(TIdNNTP& nntp, QString* error = nullptr);
 
 inline constexpr char kConnectionFailedText[] =
     "Connection failed!  Check your stunnel parameters or site not available.";

@@ -1,7 +1,10 @@
 #include "news_connection.h"
+#include "nntp.h"
+#include "nntp_test_server.h"
 #include "pause.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -228,6 +231,70 @@ TEST(StartRetrieve, ARefusedGroupEndsTheStartUpAsFailed)
                     .value(0)
                     .contains(QStringLiteral("411 no such group")));
     EXPECT_FALSE(host.events.contains(QStringLiteral("navy:Connected to server!")));
+}
+
+} // namespace
+
+namespace {
+
+// The news-server client against the scripted server.
+TEST(NewsServer, ConnectsWithTheLoginSelectsTheGroupAndQuits)
+{
+    vl::test::NewsGroup group("alt.anonymous.messages");
+    group.addArticle(4999, "subject one", "body");
+    group.addArticle(int64_t(1) << 32, "subject two", "body");
+    group.requireLogin("joe", "pw:x");
+    vl::test::NntpTestServer server;
+    server.serve(group);
+
+    vl::TIdNNTP nntp;
+    QString error;
+    ASSERT_TRUE(vl::connectNewsServer(nntp, QStringLiteral("127.0.0.1"), server.port(),
+                                      vl::NewsLogin::fromUserPass(QStringLiteral("joe:pw:x")),
+                                      &error))
+        << error.toStdString();
+    qint64 high = 0;
+    ASSERT_TRUE(vl::selectNewsGroup(nntp, QStringLiteral("alt.anonymous.messages"), high, error))
+        << error.toStdString();
+    EXPECT_EQ(high, int64_t(1) << 32);
+    EXPECT_TRUE(vl::disconnectNewsServer(nntp, &error));
+    const std::vector<std::string> commands = server.commands();
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "AUTHINFO USER joe"), commands.end());
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "Group alt.anonymous.messages"),
+              commands.end());
+    EXPECT_EQ(commands.back(), "QUIT");
+}
+
+TEST(NewsServer, ARefusedGroupIsAnErrorWithTheServersReply)
+{
+    vl::test::NntpTestServer server;
+    server.serve(vl::test::NewsGroup("alt.anonymous.messages"));
+    vl::TIdNNTP nntp;
+    ASSERT_TRUE(
+        vl::connectNewsServer(nntp, QStringLiteral("127.0.0.1"), server.port(), vl::NewsLogin()));
+    qint64 high = 7;
+    QString error;
+    EXPECT_FALSE(vl::selectNewsGroup(nntp, QStringLiteral("alt.nowhere"), high, error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("411"))) << error.toStdString();
+    EXPECT_EQ(high, 7);
+}
+
+TEST(NewsServer, TheRetryLoopCountsEveryRefusedConnectAsAFailedAttempt)
+{
+    RecordedPauses recorded;
+    vl::TIdNNTP nntp;
+    const int port = vl::test::unusedPort();
+    int asked = 0;
+    const vl::ConnectOutcome outcome = vl::connectWithRetries(
+        1000, {[&] {
+                   return vl::connectNewsServer(nntp, QStringLiteral("127.0.0.1"), port,
+                                                vl::NewsLogin());
+               },
+               [&] { return ++asked > 0; }});
+    EXPECT_EQ(outcome, vl::ConnectOutcome::GaveUp);
+    EXPECT_EQ(asked, 6);
+    EXPECT_EQ(recorded.pauses.size(), 6u);
+    EXPECT_TRUE(vl::disconnectNewsServer(nntp)); // closing a closed connection is no error
 }
 
 } // namespace
