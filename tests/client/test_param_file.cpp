@@ -1,6 +1,8 @@
 #include "param_file.h"
 #include "program_folder.h"
+#include "test_paths.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <limits>
@@ -297,6 +299,41 @@ TEST(ParamText, UnknownKeysAndBlankLinesChangeNothing)
     EXPECT_EQ(settings.StunnelDelayMs, 3000);
     EXPECT_FALSE(result.DisplayNym);
     EXPECT_FALSE(result.BackgroundBgr);
+}
+
+} // namespace
+} // namespace vl
+
+namespace vl {
+namespace {
+
+// The param.txt shipped in the program folder: every switch off, and the GnuPG paths pointing
+// into the program's own GnuPG folder once user-defined paths are ticked.
+TEST(ShippedParamFile, SwitchesOffAndGnupgPathsIntoTheProgramFolder)
+{
+    setProgramFolder(QStringLiteral("/opt/vl"));
+    QFile file(QStringLiteral(VL_SOURCE_DIR "/dist/template/param.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = splitParamText(file.readAll());
+
+    ParamSettings settings;
+    GpgOptions gpg;
+    const MainPassResult result =
+        readMainSettings(lines, settings, [](const QString&) { return true; });
+    EXPECT_FALSE(settings.LogFileOn || settings.CenterMouseOn || settings.SaveSentOn ||
+                 settings.SaveReceivedOn || settings.TestSwitchOn || settings.PostVerifyOn ||
+                 settings.MailVerifyOn || result.DisplayNym);
+    EXPECT_FALSE(result.BackgroundBgr);
+    EXPECT_TRUE(settings.ExternalExePath.isEmpty());
+    EXPECT_EQ(settings.StunnelDelayMs, 3000);
+    EXPECT_TRUE(readRemoveKeyNames(lines).isEmpty());
+    EXPECT_TRUE(readGpgHomeDirOpt(lines, false).isEmpty());
+    EXPECT_EQ(readGpgHomeDirOpt(lines, true),
+              (QStringList{QStringLiteral("--homedir"), QStringLiteral("/opt/vl/GnuPG")}));
+    const GpgPathKeys keys = readGpgPathKeys(lines);
+    EXPECT_EQ(keys.GpgExePath, QStringLiteral("/opt/vl/GnuPG/gpg"));
+    EXPECT_EQ(keys.PubKeyringPath, QStringLiteral("/opt/vl/GnuPG/pubring.kbx"));
+    EXPECT_EQ(keys.SecKeyringPath, QStringLiteral("/opt/vl/GnuPG/secring.gpg"));
 }
 
 } // namespace
