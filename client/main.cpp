@@ -1,12 +1,49 @@
+#include "close_signals.h"
+#include "credential_store.h"
+#include "font_substitutions.h"
+#include "main_window.h"
+#include "program_folder.h"
+
 #include <QApplication>
-#include <QWidget>
+#include <QCheckBox>
+#include <QDir>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace vl {
+namespace {
+
+// Files the program creates are the user's alone, and a crash leaves no memory image (with
+// passphrases in it) on disk.
+void protectProcess()
+{
+    umask(077);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+}
+
+int MainProgram(int argc, char* argv[])
+{
+    protectProcess();
+    QApplication app(argc, argv);
+    setProgramFolder(QCoreApplication::applicationDirPath());
+    QDir::setCurrent(programFolder());
+    installFontSubstitutions();
+
+    KeychainCredentialStore credentials(QStringLiteral("vesperline"));
+    TForm1 Form1(&credentials);
+    Form1.show();
+
+    // SIGTERM, SIGINT and the end of the session close the window the normal way.
+    CloseSignals closeSignals([&Form1] { Form1.close(); },
+                              [&Form1] { Form1.DecryptOnly->setChecked(false); });
+    return app.exec();
+}
+
+} // namespace
+} // namespace vl
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Vesperline"));
-    window.setFixedSize(891, 516);
-    window.show();
-    return app.exec();
+    return vl::MainProgram(argc, argv);
 }

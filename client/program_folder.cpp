@@ -9,7 +9,10 @@ QString& folder()
 }
 } // namespace
 
-QString programFolder() { return folder(); }
+QString programFolder()
+{
+    return folder();
+}
 
 void setProgramFolder(const QString& f)
 {

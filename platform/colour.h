@@ -13,6 +13,9 @@ constexpr QRgb rgbFromBgr(std::uint32_t bgr)
                 static_cast<int>((bgr >> 16) & 0xFF));
 }
 
-inline QColor colourFromBgr(std::uint32_t bgr) { return QColor(rgbFromBgr(bgr)); }
+inline QColor colourFromBgr(std::uint32_t bgr)
+{
+    return QColor(rgbFromBgr(bgr));
+}
 
 } // namespace vl

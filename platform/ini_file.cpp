@@ -25,7 +25,8 @@ bool IniFile::load(const QString& path)
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        const bool comment = trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#'));
+        const bool comment =
+            trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#'));
         if (eq > 0 && !comment)
             sections_.last().lines.append(Line{line.left(eq), line.mid(eq + 1), QString()});
         else

@@ -32,7 +32,7 @@ public:
 private:
     struct Line
     {
-        QString key;   // empty for a comment or blank line, kept verbatim in raw
+        QString key; // empty for a comment or blank line, kept verbatim in raw
         QString value;
         QString raw;
     };

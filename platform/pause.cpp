@@ -27,7 +27,10 @@ PauseFunction& current()
 
 } // namespace
 
-void pause(int milliseconds) { current()(milliseconds < 0 ? 0 : milliseconds); }
+void pause(int milliseconds)
+{
+    current()(milliseconds < 0 ? 0 : milliseconds);
+}
 
 PauseFunction setPauseFunction(PauseFunction replacement)
 {

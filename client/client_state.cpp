@@ -1,0 +1,18 @@
+#include "client_state.h"
+
+#include "secure_memory.h"
+
+namespace vl {
+
+ClientState::~ClientState()
+{
+    wipeSecrets();
+}
+
+void ClientState::wipeSecrets()
+{
+    wipe(SessionPassphrase);
+    wipe(DecryptPassphrase);
+}
+
+} // namespace vl

@@ -1,0 +1,42 @@
+#include "data_files.h"
+
+#include "program_folder.h"
+
+#include <QFile>
+
+namespace vl {
+
+const QStringList& systemFileNames()
+{
+    static const QStringList names{
+        QStringLiteral("Addresses.txt"),    QStringLiteral("log.txt"),
+        QStringLiteral("MintHeaders.txt"),  QStringLiteral("MintTrailers.txt"),
+        QStringLiteral("ReceivedMsgs.txt"), QStringLiteral("SendHeaders.txt"),
+        QStringLiteral("SentMsgs.txt")};
+    return names;
+}
+
+bool EnsureSystemFiles()
+{
+    const QString folder = programFolder() + QStringLiteral("System/");
+    for (const QString& name : systemFileNames()) {
+        QFile file(folder + name);
+        // NewOnly fails on an existing file, so a file that appeared meanwhile is not truncated.
+        if (!file.exists())
+            file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    }
+    return true;
+}
+
+bool WriteFileSafe(const QString& fileName, const QString& text)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray bytes = text.toUtf8() + "\r\n";
+    const bool written = file.write(bytes) == bytes.size();
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
+}
+
+} // namespace vl

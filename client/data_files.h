@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vl {
+
+// The data files under P + "System/" that start-up creates empty when missing, in that order.
+const QStringList& systemFileNames();
+
+// Creates each missing data file empty; an existing file is never opened for writing, and a
+// file that cannot be created is skipped. Always true.
+bool EnsureSystemFiles();
+
+// Writes a one-line file: the text and one CR LF. False on any error (the file may then be
+// missing or incomplete).
+bool WriteFileSafe(const QString& fileName, const QString& text);
+
+} // namespace vl

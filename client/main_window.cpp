@@ -1,0 +1,445 @@
+#include "main_window.h"
+
+#include "colour.h"
+#include "data_files.h"
+#include "keyboard_state.h"
+#include "param_file.h"
+#include "program_folder.h"
+#include "startup_steps.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <limits>
+
+namespace vl {
+namespace {
+
+constexpr std::uint32_t kNavy = 0x800000;
+constexpr std::uint32_t kRed = 0x0000FF;
+constexpr std::uint32_t kYellow = 0x00FFFF;
+constexpr std::uint32_t kMintRed = 0x0B00C5;
+constexpr std::uint32_t kWorkBackground = 0xCEFFFF;
+constexpr std::uint32_t kGridTitle = 0xADDFE7;
+
+QString css(std::uint32_t bgr)
+{
+    return colourFromBgr(bgr).name();
+}
+
+QFont pixelFont(const QString& family, int pixels, bool bold = false)
+{
+    QFont font(family);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+template <typename T> T* named(T* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QPushButton* actionButton(QWidget* parent, const char* name, const QString& caption, QRect place,
+                          std::uint32_t colour = kNavy)
+{
+    auto* button = named(new QPushButton(caption, parent), name);
+    button->setGeometry(place);
+    button->setFont(pixelFont(QStringLiteral("Verdana"), 13, true));
+    button->setStyleSheet(QStringLiteral("color: %1;").arg(css(colour)));
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+QLabel* caption(QWidget* parent, const QString& text, QRect place)
+{
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(place);
+    return label;
+}
+
+QSpinBox* integerField(QWidget* parent, const char* name, QRect place)
+{
+    auto* field = named(new QSpinBox(parent), name);
+    field->setRange(std::numeric_limits<std::int32_t>::min(),
+                    std::numeric_limits<std::int32_t>::max());
+    field->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    field->setGeometry(place);
+    return field;
+}
+
+QLineEdit* textField(QWidget* parent, const char* name, QRect place)
+{
+    auto* field = named(new QLineEdit(parent), name);
+    field->setGeometry(place);
+    return field;
+}
+
+QCheckBox* checkBox(QWidget* parent, const char* name, const QString& text, QRect place)
+{
+    auto* box = named(new QCheckBox(text, parent), name);
+    box->setGeometry(place);
+    return box;
+}
+
+QLineEdit* hiddenText(QWidget* parent, const char* name, const QString& text = QString())
+{
+    auto* field = named(new QLineEdit(text, parent), name);
+    field->hide();
+    return field;
+}
+
+} // namespace
+
+TForm1::TForm1(CredentialStore* store, QWidget* parent)
+    : QWidget(parent), storage_(programFolder() + QStringLiteral("vesperline.ini"), store)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Vesperline"));
+    setFixedSize(kWidth, kHeight);
+    createComponents();
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    // The widgets' own buffers cannot be reached; empty the secret fields before they go.
+    MaskEdit1->clear();
+    RetrieveUserPass->clear();
+    StaticSubjectEB->clear();
+}
+
+void TForm1::createComponents()
+{
+    StringGrid1 = named(new QTableWidget(2, 3, this), "StringGrid1");
+    StringGrid1->setGeometry(0, 0, kWidth, 200);
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->verticalHeader()->setDefaultSectionSize(17);
+    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    StringGrid1->setFocusPolicy(Qt::ClickFocus);
+    StringGrid1->setFont(pixelFont(QStringLiteral("Courier New"), 12));
+    StringGrid1->horizontalHeader()->setFont(pixelFont(QStringLiteral("Verdana"), 11));
+    StringGrid1->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background-color: %1; color: %2; }")
+            .arg(css(kGridTitle), css(kNavy)));
+
+    Panel20 = named(new QWidget(this), "Panel20");
+    Panel20->setGeometry(0, 200, kWidth, 19);
+    OTP1 = named(new QPushButton(QStringLiteral("OTP"), Panel20), "OTP1");
+    OTP1->setGeometry(407, 1, 36, 17);
+    OTP1->setFont(pixelFont(QStringLiteral("Verdana"), 11));
+    OTP1->setStyleSheet(QStringLiteral("color: %1;").arg(css(kNavy)));
+    OTP1->hide();
+
+    Memo1 = named(new QPlainTextEdit(this), "Memo1");
+    Memo1->setGeometry(0, 219, kWidth, 255);
+    Memo1->setFont(pixelFont(QStringLiteral("Courier New"), 13));
+    setWorkBackground(kWorkBackground);
+
+    Panel1 = named(new QWidget(this), "Panel1");
+    Panel1->setGeometry(0, 476, 800, 40);
+    GetHeadersOnly = actionButton(Panel1, "GetHeadersOnly", QStringLiteral("Check for Messages"),
+                                  QRect(4, 6, 150, 28));
+    GetHeadersButton = actionButton(Panel1, "GetHeadersButton", QStringLiteral("Download Messages"),
+                                    QRect(158, 6, 150, 28));
+    DecryptButton = actionButton(Panel1, "DecryptButton", QStringLiteral("Decrypt Message"),
+                                 QRect(312, 6, 150, 28));
+    MintButton = actionButton(Panel1, "MintButton", QStringLiteral("Mint/Send Message"),
+                              QRect(466, 6, 150, 28), kMintRed);
+    CloseButton1 =
+        actionButton(Panel1, "CloseButton1", QStringLiteral("Close"), QRect(620, 6, 90, 28));
+    ParamsButton =
+        actionButton(this, "ParamsButton", QStringLiteral("Params"), QRect(805, 482, 80, 28));
+
+    createParamsPanel();
+
+    ProgressPanel = named(new QLabel(this), "ProgressPanel");
+    ProgressPanel->resize(213, 40);
+    ProgressPanel->setAlignment(Qt::AlignCenter);
+    ProgressPanel->setFont(pixelFont(QStringLiteral("Verdana"), 13, true));
+    ProgressPanel->setAutoFillBackground(true);
+    ProgressPanel->setStyleSheet(QStringLiteral("QLabel#ProgressPanel { background-color: %1; "
+                                                "color: %2; }")
+                                     .arg(css(kRed), css(kYellow)));
+    ProgressPanel->hide();
+    ProgressBar = named(new QProgressBar(ProgressPanel), "ProgressBar");
+    ProgressBar->setGeometry(6, 6, 200, 28);
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setTextVisible(false);
+    ProgressLabel1 = named(new QLabel(ProgressPanel), "ProgressLabel1");
+    ProgressLabel1->setGeometry(6, 6, 200, 28);
+    ProgressLabel1->setAlignment(Qt::AlignCenter);
+    ProgressLabel1->hide();
+
+    InvalidPph = named(new QLabel(QStringLiteral("Invalid Passphrase"), this), "InvalidPph");
+    InvalidPph->resize(196, 40);
+    InvalidPph->setAlignment(Qt::AlignCenter);
+    InvalidPph->setFont(pixelFont(QStringLiteral("Verdana"), 13, true));
+    InvalidPph->setStyleSheet(
+        QStringLiteral("background-color: %1; color: %2;").arg(css(kRed), css(kYellow)));
+    InvalidPph->hide();
+
+    createHiddenFields();
+    createOptionItems();
+}
+
+void TForm1::createParamsPanel()
+{
+    ParamsPanel = named(new QWidget(this), "ParamsPanel");
+    ParamsPanel->resize(572, 202);
+    ParamsPanel->setAutoFillBackground(true);
+    ParamsPanel->setStyleSheet(
+        QStringLiteral("QWidget#ParamsPanel { border: 1px solid %1; }").arg(css(kNavy)));
+    QWidget* p = ParamsPanel;
+
+    caption(p, QStringLiteral("High WM"), QRect(8, 8, 60, 18));
+    HighWtrMark = textField(p, "HighWtrMark", QRect(70, 6, 110, 22));
+    HighWtrMark->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,19}")), HighWtrMark));
+    caption(p, QStringLiteral("Max msgs dl"), QRect(192, 8, 80, 18));
+    MaxMsgDL = integerField(p, "MaxMsgDL", QRect(274, 6, 80, 22));
+    caption(p, QStringLiteral("Max msgs len"), QRect(366, 8, 90, 18));
+    MaxMsgLen = integerField(p, "MaxMsgLen", QRect(458, 6, 80, 22));
+
+    caption(p, QStringLiteral("Retrieve host name"), QRect(8, 36, 130, 18));
+    RetrieveServerNm = textField(p, "RetrieveServerNm", QRect(140, 34, 140, 22));
+    caption(p, QStringLiteral("Port"), QRect(292, 36, 40, 18));
+    RPort = integerField(p, "RPort", QRect(334, 34, 70, 22));
+
+    caption(p, QStringLiteral("News group name"), QRect(8, 62, 130, 18));
+    NewsGroupNm = textField(p, "NewsGroupNm", QRect(140, 60, 140, 22));
+    caption(p, QStringLiteral("Your hSub pgp key name"), QRect(292, 62, 150, 18));
+    UsersPublicKeys = textField(p, "UsersPublicKeys", QRect(444, 60, 120, 22));
+
+    RetrieveUserPassCB =
+        checkBox(p, "RetrieveUserPassCB", QStringLiteral("Retrieve host username:password"),
+                 QRect(8, 86, 272, 20));
+    RetrieveUserPass = textField(p, "RetrieveUserPass", QRect(8, 106, 272, 22));
+    RetrieveUserPass->setEchoMode(QLineEdit::Password);
+    UseRetrieveStunnelCB =
+        checkBox(p, "UseRetrieveStunnelCB", QStringLiteral("Use Stunnel (param file)"),
+                 QRect(292, 86, 272, 20));
+    StunnelParamFile = textField(p, "StunnelParamFile", QRect(292, 106, 272, 22));
+
+    caption(p, QStringLiteral("Secret subject (hSub)"), QRect(8, 136, 140, 18));
+    StaticSubjectEB = textField(p, "StaticSubjectEB", QRect(150, 134, 130, 22));
+    StaticSubjectEB->setEchoMode(QLineEdit::Password);
+    DecryptOnly =
+        checkBox(p, "DecryptOnly", QStringLiteral("Decrypt only"), QRect(292, 134, 130, 20));
+    UserDefGpgPaths = checkBox(p, "UserDefGpgPaths", QStringLiteral("Use user defined GnuPG paths"),
+                               QRect(292, 154, 272, 20));
+    ResetWMchk = checkBox(p, "ResetWMchk", QStringLiteral("Reset WM after 'Check' / nothing found"),
+                          QRect(292, 174, 272, 20));
+    DisableMsgCheck = checkBox(p, "DisableMsgCheck", QStringLiteral("Disable 'Check for Messages'"),
+                               QRect(8, 158, 272, 20));
+
+    // The panel's fields offer no edit menu, so nothing can be copied out of a masked field.
+    for (QWidget* field : ParamsPanel->findChildren<QWidget*>())
+        field->setContextMenuPolicy(Qt::NoContextMenu);
+    ParamsPanel->hide();
+
+    ParamControls = named(new QWidget(this), "ParamControls");
+    ParamControls->resize(220, 26);
+    CheckBox1 = checkBox(ParamControls, "CheckBox1", QString(), QRect(4, 4, 20, 20));
+    LockPanel = named(new QLabel(QStringLiteral("Locked"), ParamControls), "LockPanel");
+    LockPanel->setGeometry(26, 4, 80, 20);
+    ParamsClose = named(new QPushButton(QStringLiteral("OK"), ParamControls), "ParamsClose");
+    ParamsClose->setGeometry(140, 1, 76, 24);
+    ParamControls->hide();
+}
+
+void TForm1::createHiddenFields()
+{
+    SaveHighWaterMark = hiddenText(this, "SaveHighWaterMark");
+    SavWtrMkHigh1 = hiddenText(this, "SavWtrMkHigh1", QStringLiteral("0"));
+    SavMsgHigh1 = hiddenText(this, "SavMsgHigh1", QStringLiteral("0"));
+    MaskEdit1 = hiddenText(this, "MaskEdit1");
+    MaskEdit1->setEchoMode(QLineEdit::Password);
+    Memo2 = named(new QPlainTextEdit(this), "Memo2");
+    Memo2->hide();
+    ListBox1 = named(new QListWidget(this), "ListBox1");
+    ListBox1->setSortingEnabled(true);
+    ListBox1->hide();
+    for (QComboBox** combo : {&PublicKeysComboBox, &PublicKeysSigComboBox}) {
+        *combo = new QComboBox(this);
+        (*combo)->setEditable(true);
+        (*combo)->hide();
+    }
+    PublicKeysComboBox->setObjectName(QStringLiteral("PublicKeysComboBox"));
+    PublicKeysSigComboBox->setObjectName(QStringLiteral("PublicKeysSigComboBox"));
+}
+
+void TForm1::createOptionItems()
+{
+    const auto item = [this](const char* name, const QString& text) {
+        auto* action = named(new QAction(text, this), name);
+        action->setCheckable(true);
+        return action;
+    };
+    AlwaysClearSignMessages1 = item("AlwaysClearSignMessages1", QStringLiteral("Always ClearSign"));
+    EncryptWarning1 = item("EncryptWarning1", QStringLiteral("Encrypt Warning"));
+    KeepPasswordSession1 = item("KeepPasswordSession1", QStringLiteral("Session Passphrase"));
+    RemoveHeaders1 = item("RemoveHeaders1", QStringLiteral("Remove headers"));
+    ShowHints1 = item("ShowHints1", QStringLiteral("Show Hints"));
+    ShowHints2 = item("ShowHints2", QStringLiteral("Show Hints"));
+    Sign3 = item("Sign3", QStringLiteral("(Sign)"));
+    ThrowKeyID1 = item("ThrowKeyID1", QStringLiteral("Throw Key ID"));
+}
+
+void TForm1::FormCreate()
+{
+    // 1. The values of the last run, and the two secrets.
+    {
+        PersistedValues values;
+        storageStatus_ = storage_.restore(values);
+        applyPersisted(values);
+    }
+    // 2.
+    DisableGhosting();
+    // 3.
+    EnsureSystemFiles();
+    // 4.
+    state_.QuoteStartLine = -1;
+    // 5. Shift held now, while the program starts, means no connection this run.
+    if (shiftHeld())
+        state_.OfflineStart = true;
+    // 6.
+    const RestoredWatermark watermark = restoreWatermark(SaveHighWaterMark->text());
+    HighWtrMark->setText(watermark.text);
+    // 7.
+    removeLeftoverFiles();
+    // 8. Decrypt-only mode never carries into a new run.
+    DecryptOnly->setChecked(false);
+    // 9.
+    removeSavedWorkArea();
+    // 10.
+    gpg_.ThrowKeyIdsOpt = throwKeyIdsOption(ThrowKeyID1->isChecked());
+    // 11.
+    const HiddenPanelPlaces places =
+        placeHiddenPanels(size(), ParamsPanel->size(), ParamControls->size(), ProgressPanel->size(),
+                          InvalidPph->size());
+    ParamsPanel->move(places.params);
+    ParamControls->move(places.paramControls);
+    ProgressPanel->move(places.progress);
+    InvalidPph->move(places.invalidPassphrase);
+    ParamControls->raise();
+    // 12.
+    setStunnelPaths(state_, StunnelParamFile->text());
+    // 13.
+    StringGrid1->setHorizontalHeaderLabels(
+        {QStringLiteral("Msg#"), QStringLiteral("Subject"), QStringLiteral("Date")});
+    StringGrid1->setColumnWidth(0, 75);
+    StringGrid1->setColumnWidth(1, 502);
+    StringGrid1->setColumnWidth(2, 293);
+    // 14. and 15.: the lines live only as long as the passes.
+    const MainPassResult found =
+        applyParamLines(readParamFileLines(), UserDefGpgPaths->isChecked(), params_, gpg_);
+    if (!params_.ExternalExePath.isEmpty())
+        OTP1->show();
+    setWindowTitle(mainWindowTitle(found.DisplayNym, UsersPublicKeys->text()));
+    if (found.BackgroundBgr)
+        setWorkBackground(*found.BackgroundBgr);
+}
+
+void TForm1::applyPersisted(const PersistedValues& v)
+{
+    storedLeft_ = v.Form1_Left;
+    storedTop_ = v.Form1_Top;
+    MaxMsgDL->setValue(v.MaxMsgDL);
+    MaxMsgLen->setValue(v.MaxMsgLen);
+    RPort->setValue(v.RPort);
+    NewsGroupNm->setText(v.NewsGroupNm);
+    RetrieveServerNm->setText(v.RetrieveServerNm);
+    StunnelParamFile->setText(v.StunnelParamFile);
+    UsersPublicKeys->setText(v.UsersPublicKeys);
+    RetrieveUserPassCB->setChecked(v.RetrieveUserPassCB);
+    ResetWMchk->setChecked(v.ResetWMchk);
+    UserDefGpgPaths->setChecked(v.UserDefGpgPaths);
+    UseRetrieveStunnelCB->setChecked(v.UseRetrieveStunnelCB);
+    DisableMsgCheck->setChecked(v.DisableMsgCheck);
+    SaveHighWaterMark->setText(v.SaveHighWaterMark);
+    AlwaysClearSignMessages1->setChecked(v.AlwaysClearSignMessages1);
+    EncryptWarning1->setChecked(v.EncryptWarning1);
+    KeepPasswordSession1->setChecked(v.KeepPasswordSession1);
+    RemoveHeaders1->setChecked(v.RemoveHeaders1);
+    ShowHints1->setChecked(v.ShowHints1);
+    ShowHints2->setChecked(v.ShowHints2);
+    Sign3->setChecked(v.Sign3);
+    ThrowKeyID1->setChecked(v.ThrowKeyID1);
+    PublicKeysComboBox->setEditText(v.PublicKeysComboBox);
+    PublicKeysSigComboBox->setEditText(v.PublicKeysSigComboBox);
+    RetrieveUserPass->setText(v.RetrieveUserPass);
+    StaticSubjectEB->setText(v.StaticSubjectEB);
+}
+
+PersistedValues TForm1::collectPersisted() const
+{
+    PersistedValues v;
+    v.Form1_Left = x();
+    v.Form1_Top = y();
+    v.MaxMsgDL = MaxMsgDL->value();
+    v.MaxMsgLen = MaxMsgLen->value();
+    v.RPort = RPort->value();
+    v.NewsGroupNm = NewsGroupNm->text();
+    v.RetrieveServerNm = RetrieveServerNm->text();
+    v.StunnelParamFile = StunnelParamFile->text();
+    v.UsersPublicKeys = UsersPublicKeys->text();
+    v.RetrieveUserPassCB = RetrieveUserPassCB->isChecked();
+    v.ResetWMchk = ResetWMchk->isChecked();
+    v.UserDefGpgPaths = UserDefGpgPaths->isChecked();
+    v.UseRetrieveStunnelCB = UseRetrieveStunnelCB->isChecked();
+    v.DisableMsgCheck = DisableMsgCheck->isChecked();
+    v.SaveHighWaterMark = SaveHighWaterMark->text();
+    v.AlwaysClearSignMessages1 = AlwaysClearSignMessages1->isChecked();
+    v.EncryptWarning1 = EncryptWarning1->isChecked();
+    v.KeepPasswordSession1 = KeepPasswordSession1->isChecked();
+    v.RemoveHeaders1 = RemoveHeaders1->isChecked();
+    v.ShowHints1 = ShowHints1->isChecked();
+    v.ShowHints2 = ShowHints2->isChecked();
+    v.Sign3 = Sign3->isChecked();
+    v.ThrowKeyID1 = ThrowKeyID1->isChecked();
+    v.PublicKeysComboBox = PublicKeysComboBox->currentText();
+    v.PublicKeysSigComboBox = PublicKeysSigComboBox->currentText();
+    v.RetrieveUserPass = RetrieveUserPass->text();
+    v.StaticSubjectEB = StaticSubjectEB->text();
+    return v;
+}
+
+bool TForm1::saveSettings()
+{
+    storageStatus_ = storage_.save(collectPersisted());
+    return storageStatus_.ok();
+}
+
+void TForm1::setWorkBackground(std::uint32_t bgr)
+{
+    StringGrid1->setStyleSheet(QStringLiteral("QTableWidget { background-color: %1; color: %2; }")
+                                   .arg(css(bgr), css(kNavy)));
+    Memo1->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: %1; }").arg(css(bgr)));
+}
+
+void TForm1::FormClose()
+{
+    saveSettings();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    event->accept();
+}
+
+} // namespace vl

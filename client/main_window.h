@@ -1,0 +1,145 @@
+#pragma once
+
+#include "client_state.h"
+#include "persisted_settings.h"
+
+#include <QWidget>
+#include <optional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+
+namespace vl {
+
+class CredentialStore;
+
+// The main window. It holds the components and the client's state records; the work is done by
+// plain functions it calls. Component names are the object names and the member names.
+class TForm1 final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 891;
+    static constexpr int kHeight = 516;
+
+    // The store keeps the two secrets; without one they start empty and are not kept.
+    explicit TForm1(CredentialStore* store, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    ParamSettings& paramSettings() { return params_; }
+    GpgOptions& gpgOptions() { return gpg_; }
+    ClientState& clientState() { return state_; }
+
+    // The window position stored at the last close, placed by the first activation.
+    std::optional<int> storedLeft() const { return storedLeft_; }
+    std::optional<int> storedTop() const { return storedTop_; }
+
+    // What the last restore or save of the persisted values could not do (a secret that was not
+    // kept, an unwritable vesperline.ini), for the user to be told.
+    const StorageStatus& storageStatus() const { return storageStatus_; }
+
+    // Saves the persisted values to vesperline.ini and the credential storage.
+    bool saveSettings();
+
+    // The message grid and the work area.
+    QTableWidget* StringGrid1 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+
+    // The toolbar strip and its external-program button.
+    QWidget* Panel20 = nullptr;
+    QPushButton* OTP1 = nullptr;
+
+    // The bar of action buttons and the Params button beside it.
+    QWidget* Panel1 = nullptr;
+    QPushButton* GetHeadersOnly = nullptr;
+    QPushButton* GetHeadersButton = nullptr;
+    QPushButton* DecryptButton = nullptr;
+    QPushButton* MintButton = nullptr;
+    QPushButton* CloseButton1 = nullptr;
+    QPushButton* ParamsButton = nullptr;
+
+    // The Params panel and its fields.
+    QWidget* ParamsPanel = nullptr;
+    QLineEdit* HighWtrMark = nullptr; // 64-bit, so a text field with a digits validator
+    QSpinBox* MaxMsgDL = nullptr;
+    QSpinBox* MaxMsgLen = nullptr;
+    QLineEdit* RetrieveServerNm = nullptr;
+    QSpinBox* RPort = nullptr;
+    QLineEdit* NewsGroupNm = nullptr;
+    QCheckBox* RetrieveUserPassCB = nullptr;
+    QLineEdit* RetrieveUserPass = nullptr;
+    QLineEdit* StaticSubjectEB = nullptr;
+    QCheckBox* DecryptOnly = nullptr;
+    QCheckBox* UseRetrieveStunnelCB = nullptr;
+    QLineEdit* StunnelParamFile = nullptr;
+    QLineEdit* UsersPublicKeys = nullptr;
+    QCheckBox* UserDefGpgPaths = nullptr;
+    QCheckBox* ResetWMchk = nullptr;
+    QCheckBox* DisableMsgCheck = nullptr;
+
+    // The Params panel's lock strip.
+    QWidget* ParamControls = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QLabel* LockPanel = nullptr;
+    QPushButton* ParamsClose = nullptr;
+
+    // The status panel and the refused-passphrase notice.
+    QLabel* ProgressPanel = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+    QLabel* ProgressLabel1 = nullptr;
+    QLabel* InvalidPph = nullptr;
+
+    // Hidden fields that carry state.
+    QLineEdit* SaveHighWaterMark = nullptr;
+    QLineEdit* SavWtrMkHigh1 = nullptr;
+    QLineEdit* SavMsgHigh1 = nullptr;
+    QLineEdit* MaskEdit1 = nullptr;
+    QPlainTextEdit* Memo2 = nullptr;
+    QListWidget* ListBox1 = nullptr;
+    QComboBox* PublicKeysComboBox = nullptr;
+    QComboBox* PublicKeysSigComboBox = nullptr;
+
+    // The persisted option items of the menus.
+    QAction* AlwaysClearSignMessages1 = nullptr;
+    QAction* EncryptWarning1 = nullptr;
+    QAction* KeepPasswordSession1 = nullptr;
+    QAction* RemoveHeaders1 = nullptr;
+    QAction* ShowHints1 = nullptr;
+    QAction* ShowHints2 = nullptr;
+    QAction* Sign3 = nullptr;
+    QAction* ThrowKeyID1 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createComponents();
+    void createParamsPanel();
+    void createHiddenFields();
+    void createOptionItems();
+    void FormCreate();
+    void FormClose();
+    void applyPersisted(const PersistedValues& values);
+    PersistedValues collectPersisted() const;
+    void setWorkBackground(std::uint32_t bgr);
+
+    SettingsStorage storage_;
+    StorageStatus storageStatus_;
+    std::optional<int> storedLeft_;
+    std::optional<int> storedTop_;
+
+    ParamSettings params_;
+    GpgOptions gpg_;
+    ClientState state_;
+};
+
+} // namespace vl

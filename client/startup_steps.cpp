@@ -1,0 +1,82 @@
+#include "startup_steps.h"
+
+#include "program_folder.h"
+#include "scrub.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace vl {
+
+void DisableGhosting() {}
+
+RestoredWatermark restoreWatermark(const QString& saved)
+{
+    bool ok = false;
+    const qlonglong value = saved.trimmed().toLongLong(&ok);
+    if (!ok)
+        return {QStringLiteral("0"), 0};
+    return {saved, value};
+}
+
+void removeLeftoverFiles()
+{
+    QFile::remove(programFolder() + QStringLiteral("encrypt.txt.gpg"));
+    QFile::remove(programFolder() + QStringLiteral("pubkey.txt"));
+}
+
+QString savedWorkAreaPath()
+{
+    return programFolder() + QStringLiteral("System/msgtemp.txt");
+}
+
+void removeSavedWorkArea()
+{
+    ScrubFile(savedWorkAreaPath());
+    QFile::remove(savedWorkAreaPath());
+}
+
+QString throwKeyIdsOption(bool throwKeyId)
+{
+    return throwKeyId ? QStringLiteral("--throw-keyids") : QStringLiteral("--no-throw-keyids");
+}
+
+HiddenPanelPlaces placeHiddenPanels(QSize window, QSize params, QSize paramControls, QSize progress,
+                                    QSize invalidPassphrase)
+{
+    const int W = window.width();
+    const int H = window.height();
+    const auto centred = [&](QSize s) {
+        return QPoint(W / 2 - s.width() / 2, H / 2 - s.height() / 2);
+    };
+    HiddenPanelPlaces places;
+    places.params = QPoint(W / 2 - params.width() / 2, H / 2 - params.height() / 2 - 15);
+    places.paramControls = QPoint(places.params.x() + paramControls.width() / 2 - 50,
+                                  places.params.y() + params.height() - 30);
+    places.progress = centred(progress);
+    places.invalidPassphrase = centred(invalidPassphrase);
+    return places;
+}
+
+void setStunnelPaths(ClientState& state, const QString& stunnelParamFile)
+{
+    state.StunnelExePath = programFolder() + QStringLiteral("Stunnel/stunnel");
+    state.StunnelConfPath = programFolder() + QStringLiteral("Stunnel/") + stunnelParamFile;
+}
+
+MainPassResult applyParamLines(const QStringList& lines, bool userDefGpgPaths,
+                               ParamSettings& settings, GpgOptions& gpg)
+{
+    settings.RemoveKeyNames = readRemoveKeyNames(lines);
+    const MainPassResult result = readMainSettings(
+        lines, settings, [](const QString& path) { return QFileInfo(path).isFile(); });
+    gpg.GpgHomeDirOpt = readGpgHomeDirOpt(lines, userDefGpgPaths);
+    return result;
+}
+
+QString mainWindowTitle(bool displayNym, const QString& keyName)
+{
+    return displayNym ? QStringLiteral("Vesperline - ") + keyName : QStringLiteral("Vesperline");
+}
+
+} // namespace vl
