@@ -3,6 +3,7 @@
 #include "font_substitutions.h"
 #include "main_window.h"
 #include "program_folder.h"
+#include "window_lifecycle.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,9 +35,10 @@ int MainProgram(int argc, char* argv[])
     TForm1 Form1(&credentials);
     Form1.show();
 
-    // SIGTERM, SIGINT and the end of the session close the window the normal way.
-    CloseSignals closeSignals([&Form1] { Form1.close(); },
-                              [&Form1] { Form1.DecryptOnly->setChecked(false); });
+    // SIGTERM, SIGINT and the end of the session close the window the normal way, so that no
+    // plain text and no tunnel are left behind and the watermark is kept.
+    CloseSignals closeSignals([&Form1] { Form1.lifecycle().endRequested(); },
+                              [&Form1] { Form1.lifecycle().endRequested(); });
     return app.exec();
 }
 

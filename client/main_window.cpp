@@ -6,6 +6,7 @@
 #include "param_file.h"
 #include "program_folder.h"
 #include "startup_steps.h"
+#include "window_lifecycle.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <limits>
 
 namespace vl {
@@ -111,6 +113,7 @@ TForm1::TForm1(CredentialStore* store, QWidget* parent)
     setFixedSize(kWidth, kHeight);
     createComponents();
     FormCreate();
+    lifecycle_ = std::make_unique<WindowLifecycle>(*this);
 }
 
 TForm1::~TForm1()
@@ -431,15 +434,33 @@ void TForm1::setWorkBackground(std::uint32_t bgr)
     Memo1->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: %1; }").arg(css(bgr)));
 }
 
-void TForm1::FormClose()
-{
-    saveSettings();
-}
-
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    FormClose();
-    event->accept();
+    // The close handling ends with the save; during an operation the close waits for its end.
+    if (lifecycle_->FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Not every platform activates a window that is shown: the first activation runs from the
+    // first show, once the window is on screen.
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        QTimer::singleShot(0, lifecycle_.get(), &WindowLifecycle::activated);
+    }
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && shownOnce_)
+        QTimer::singleShot(0, lifecycle_.get(), &WindowLifecycle::activated);
+    else if (event->type() == QEvent::WindowStateChange && isMinimized())
+        QTimer::singleShot(0, lifecycle_.get(), &WindowLifecycle::minimiseToTray);
 }
 
 } // namespace vl

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "client_state.h"
+#include "nntp.h"
 #include "persisted_settings.h"
 
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -16,11 +18,13 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QSystemTrayIcon;
 class QTableWidget;
 
 namespace vl {
 
 class CredentialStore;
+class WindowLifecycle;
 
 // The main window. It holds the components and the client's state records; the work is done by
 // plain functions it calls. Component names are the object names and the member names.
@@ -49,6 +53,12 @@ public:
 
     // Saves the persisted values to vesperline.ini and the credential storage.
     bool saveSettings();
+
+    // The start-up, the connection, the action buttons' states and the close handling.
+    WindowLifecycle& lifecycle() { return *lifecycle_; }
+    // The news-server client: one connection per run, made at the first activation.
+    TIdNNTP IdNNTP1;
+    using QWidget::focusNextChild;
 
     // The message grid and the work area.
     QTableWidget* StringGrid1 = nullptr;
@@ -118,8 +128,18 @@ public:
     QAction* Sign3 = nullptr;
     QAction* ThrowKeyID1 = nullptr;
 
+    // The server's highest number and the watermark, the newsgroup's "Default" button, the
+    // key-id warning strip and the tray icon (made by the lifecycle).
+    QLabel* MsgHighLabel = nullptr;
+    QLabel* LastWMLabel = nullptr;
+    QPushButton* DefaultNG1 = nullptr;
+    QLabel* WarnKeyID1 = nullptr;
+    QSystemTrayIcon* TrayIcon1 = nullptr;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void createComponents();
@@ -127,7 +147,6 @@ private:
     void createHiddenFields();
     void createOptionItems();
     void FormCreate();
-    void FormClose();
     void applyPersisted(const PersistedValues& values);
     PersistedValues collectPersisted() const;
     void setWorkBackground(std::uint32_t bgr);
@@ -140,6 +159,8 @@ private:
     ParamSettings params_;
     GpgOptions gpg_;
     ClientState state_;
+    std::unique_ptr<WindowLifecycle> lifecycle_;
+    bool shownOnce_ = false;
 };
 
 } // namespace vl

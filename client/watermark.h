@@ -20,11 +20,14 @@ QString lastWatermarkCaption(qint64 watermark);
 class NewsGroupChangeRule
 {
 public:
+    // skipNext false when the restore has already happened (a stored name was put in the field).
+    explicit NewsGroupChangeRule(bool skipNext = true) : skipNext_(skipNext) {}
+
     // True when this change resets the watermark (and the saved watermark of the last run) to 0.
     bool changeResetsWatermark();
 
 private:
-    bool skipNext_ = true;
+    bool skipNext_;
 };
 
 // The double-click on either label skips the backlog, but not while the status panel or the

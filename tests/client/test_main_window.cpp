@@ -222,7 +222,7 @@ TEST_F(MainWindowCreation, ClosingSavesTheValuesAndKeepsSecretsOutOfTheFile)
     {
         TForm1 form(&store);
         form.show();
-        form.SaveHighWaterMark->setText(QStringLiteral("777"));
+        form.HighWtrMark->setText(QStringLiteral("777")); // kept by the close handling
         form.MaxMsgLen->setValue(4000);
         form.ThrowKeyID1->setChecked(true);
         form.RetrieveUserPass->setText(QStringLiteral("reader:pw-42"));

@@ -1,0 +1,546 @@
+#include "window_lifecycle.h"
+
+#include "close_handling.h"
+#include "main_window.h"
+#include "mixmaster.h"
+#include "program_folder.h"
+#include "scrub.h"
+#include "secure_memory.h"
+#include "startup_steps.h"
+#include "status_panel.h"
+#include "stunnel_tunnel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSystemTrayIcon>
+#include <QTableWidget>
+
+namespace vl {
+
+namespace {
+
+QLabel* watermarkLabel(QWidget* parent, const char* name, const QString& text, QRect place)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(place);
+    QFont font(QStringLiteral("Verdana"));
+    font.setPixelSize(10);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: #000080;"));
+    return label;
+}
+
+bool gridHoldsMessages(const QTableWidget& grid)
+{
+    for (int row = 0; row < grid.rowCount(); ++row)
+        for (int column = 0; column < grid.columnCount(); ++column)
+            if (const QTableWidgetItem* item = grid.item(row, column);
+                item && !item->text().isEmpty())
+                return true;
+    return false;
+}
+
+} // namespace
+
+WindowLifecycle::WindowLifecycle(TForm1& form)
+    : form_(form), newsGroupRule_(form.NewsGroupNm->text().isEmpty())
+{
+    // The labels of the server's highest number and the watermark, beside the action buttons.
+    form_.MsgHighLabel = watermarkLabel(form_.Panel1, "MsgHighLabel", QStringLiteral("SvrHigh:"),
+                                        QRect(714, 4, 86, 16));
+    form_.LastWMLabel = watermarkLabel(form_.Panel1, "LastWMLabel", QStringLiteral("Last WM:"),
+                                       QRect(714, 20, 86, 16));
+    form_.MsgHighLabel->installEventFilter(this);
+    form_.LastWMLabel->installEventFilter(this);
+
+    form_.DefaultNG1 = new QPushButton(QStringLiteral("Default"), form_.ParamsPanel);
+    form_.DefaultNG1->setObjectName(QStringLiteral("DefaultNG1"));
+    form_.DefaultNG1->setGeometry(8, 180, 70, 20);
+    connect(form_.DefaultNG1, &QPushButton::clicked, this, &WindowLifecycle::DefaultNG1Click);
+    connect(form_.NewsGroupNm, &QLineEdit::textChanged, this, &WindowLifecycle::NewsGroupNmChange);
+
+    form_.WarnKeyID1 = new QLabel(QStringLiteral("WARNING: ThrowKeyID not checked!"), &form_);
+    form_.WarnKeyID1->setObjectName(QStringLiteral("WarnKeyID1"));
+    form_.WarnKeyID1->setGeometry(520, 200, 260, 19);
+    form_.WarnKeyID1->setAlignment(Qt::AlignCenter);
+    form_.WarnKeyID1->setStyleSheet(
+        QStringLiteral("QLabel#WarnKeyID1 { background-color: #ffff00; color: #ff0000; }"));
+    form_.WarnKeyID1->hide();
+
+    form_.TrayIcon1 = new QSystemTrayIcon(&form_);
+    form_.TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+    form_.TrayIcon1->setToolTip(form_.windowTitle());
+    connect(form_.TrayIcon1, &QSystemTrayIcon::activated, this, [this] {
+        form_.showNormal();
+        form_.raise();
+        form_.activateWindow();
+    });
+
+    ActionButtonSet set;
+    for (QPushButton* button : form_.Panel20->findChildren<QPushButton*>())
+        set.toolbar.append(button);
+    set.checkForMessages = form_.GetHeadersOnly;
+    set.download = form_.GetHeadersButton;
+    set.decrypt = form_.DecryptButton;
+    set.mint = form_.MintButton;
+    set.close = form_.CloseButton1;
+    set.params = form_.ParamsButton;
+    set.workArea = form_.Memo1;
+    set.statusPanel = form_.ProgressPanel;
+    workAreaMenu_ = form_.Memo1->contextMenuPolicy();
+    gridMenu_ = form_.StringGrid1->contextMenuPolicy();
+    buttons_ = std::make_unique<ActionButtons>(
+        std::move(set), ActionButtons::State{[this] { return form_.clientState().StartupFailed; },
+                                             [this] { return form_.ParamsPanel->isVisible(); },
+                                             [this] { return form_.DisableMsgCheck->isChecked(); },
+                                             [this](bool popUp) {
+                                                 form_.Memo1->setContextMenuPolicy(
+                                                     popUp ? workAreaMenu_ : Qt::NoContextMenu);
+                                                 form_.StringGrid1->setContextMenuPolicy(
+                                                     popUp ? gridMenu_ : Qt::NoContextMenu);
+                                             }});
+    connect(form_.CloseButton1, &QPushButton::clicked, this, &WindowLifecycle::CloseButton1Click);
+}
+
+WindowLifecycle::~WindowLifecycle() = default;
+
+bool WindowLifecycle::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        (watched == form_.MsgHighLabel || watched == form_.LastWMLabel)) {
+        LastWMLabelDblClick();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void WindowLifecycle::activated()
+{
+    if (!form_.clientState().ActivatedOnce) {
+        // Everything the first activation waits for keeps the client busy: a close request
+        // meanwhile is held until it has ended.
+        ActionButtons::BusyGuard guard(*buttons_);
+        FormActivate(*this);
+        return;
+    }
+    FormActivate(*this);
+}
+
+qint64 WindowLifecycle::watermark() const
+{
+    return form_.HighWtrMark->text().toLongLong();
+}
+
+void WindowLifecycle::setWatermark(qint64 value)
+{
+    form_.HighWtrMark->setText(QString::number(value));
+}
+
+bool WindowLifecycle::selectGroupAndShowHigh(QString& error)
+{
+    qint64 high = 0;
+    if (!selectNewsGroup(form_.IdNNTP1, form_.NewsGroupNm->text(), high, error))
+        return false;
+    form_.MsgHighLabel->setText(serverHighCaption(high));
+    setWatermark(MsgNoToDL(watermark(), high, form_.MaxMsgDL->value()));
+    form_.LastWMLabel->setText(lastWatermarkCaption(watermark()));
+    form_.MsgHighLabel->repaint();
+    form_.LastWMLabel->repaint();
+    qCInfo(lcConnection).noquote()
+        << form_.MsgHighLabel->text() << "|" << form_.LastWMLabel->text();
+    return true;
+}
+
+void WindowLifecycle::LastWMLabelDblClick()
+{
+    if (!labelDoubleClickSetsWatermark(form_.ProgressPanel->isVisible(),
+                                       form_.ParamsPanel->isVisible()))
+        return;
+    const qint64 high = form_.IdNNTP1.GroupHigh();
+    setWatermark(high);
+    form_.LastWMLabel->setText(lastWatermarkCaption(high));
+}
+
+void WindowLifecycle::NewsGroupNmChange()
+{
+    if (!newsGroupRule_.changeResetsWatermark())
+        return;
+    setWatermark(0);
+    form_.SavWtrMkHigh1->setText(QStringLiteral("0"));
+}
+
+void WindowLifecycle::DefaultNG1Click()
+{
+    const QString name = QString::fromLatin1(kDefaultNewsGroup);
+    if (form_.NewsGroupNm->text() != name)
+        form_.NewsGroupNm->setText(name);
+}
+
+void WindowLifecycle::CloseButton1Click()
+{
+    form_.ProgressPanel->hide();
+    form_.ProgressLabel1->hide();
+    form_.ParamsPanel->hide();
+    form_.ParamControls->hide();
+    const QString question = quitQuestionText(gridHoldsMessages(*form_.StringGrid1),
+                                              form_.Memo1->toPlainText().isEmpty());
+    if (!boxes_.modal || boxes_.modal(2, question, QString(), QString(), nullptr) != 1)
+        return;
+    form_.saveSettings();
+    form_.close();
+}
+
+bool WindowLifecycle::FormCloseQuery()
+{
+    if (endingNow_ || closeHandled_)
+        return true;
+    if (buttons_->busy()) {
+        buttons_->whenIdle([this] { form_.close(); });
+        return false;
+    }
+    closeHandled_ = true;
+    runCloseHandling();
+    return true;
+}
+
+void WindowLifecycle::runCloseHandling()
+{
+    ClientState& state = form_.clientState();
+    QString errors;
+    vl::FormCloseQuery({[this] {
+                            QString error;
+                            if (!disconnectNewsServer(form_.IdNNTP1, &error))
+                                qCInfo(lcConnection) << "disconnect at close:" << error;
+                        },
+                        [&state] { stopStunnel(state.StunnelProcess); },
+                        [this] { form_.SaveHighWaterMark->setText(form_.HighWtrMark->text()); },
+                        [this, &state] {
+                            form_.DecryptOnly->setChecked(false);
+                            form_.MaskEdit1->clear();
+                            if (auto* second =
+                                    form_.findChild<QLineEdit*>(QStringLiteral("MaskEdit2")))
+                                second->clear();
+                            state.wipeSecrets();
+                        },
+                        [] {
+                            ScrubFile(savedWorkAreaPath());
+                            removeSavedWorkArea();
+                        },
+                        [this] { form_.saveSettings(); }},
+                       &errors);
+    if (!errors.isEmpty())
+        qWarning().noquote() << "close handling:" << errors;
+}
+
+void WindowLifecycle::endRequested()
+{
+    form_.DecryptOnly->setChecked(false);
+    if (boxes_.dismissAll)
+        boxes_.dismissAll();
+    form_.close();
+}
+
+void WindowLifecycle::minimiseToTray()
+{
+    form_.hide();
+    form_.TrayIcon1->show();
+}
+
+// -- the first activation's view of the window
+
+bool WindowLifecycle::activatedOnce() const
+{
+    return form_.clientState().ActivatedOnce;
+}
+void WindowLifecycle::setActivatedOnce()
+{
+    form_.clientState().ActivatedOnce = true;
+}
+bool WindowLifecycle::busy() const
+{
+    // The first activation holds a guard of its own; a later activation during it changes
+    // nothing either.
+    return buttons_->busy();
+}
+bool WindowLifecycle::startupFailed() const
+{
+    return form_.clientState().StartupFailed;
+}
+void WindowLifecycle::setStartupFailed()
+{
+    form_.clientState().StartupFailed = true;
+    qCInfo(lcConnection) << "start-up failed";
+}
+bool WindowLifecycle::offlineStart() const
+{
+    return form_.clientState().OfflineStart;
+}
+int WindowLifecycle::stunnelDelayMs() const
+{
+    return form_.paramSettings().StunnelDelayMs;
+}
+QString WindowLifecycle::programFolder() const
+{
+    return vl::programFolder();
+}
+QString WindowLifecycle::serverName() const
+{
+    return form_.RetrieveServerNm->text();
+}
+int WindowLifecycle::port() const
+{
+    return form_.RPort->value();
+}
+bool WindowLifecycle::useStunnel() const
+{
+    return form_.UseRetrieveStunnelCB->isChecked();
+}
+QString WindowLifecycle::stunnelExePath() const
+{
+    return form_.clientState().StunnelExePath;
+}
+QString WindowLifecycle::stunnelConfPath() const
+{
+    return form_.clientState().StunnelConfPath;
+}
+QString WindowLifecycle::stunnelParamFile() const
+{
+    return form_.StunnelParamFile->text();
+}
+void WindowLifecycle::setStunnelParamFile(const QString& text)
+{
+    form_.StunnelParamFile->setText(text);
+}
+QString WindowLifecycle::usersPublicKeys() const
+{
+    return form_.UsersPublicKeys->text();
+}
+bool WindowLifecycle::secretSubjectEmpty() const
+{
+    return form_.StaticSubjectEB->text().isEmpty();
+}
+QString WindowLifecycle::userKeyFound() const
+{
+    return form_.gpgOptions().UserKeyFound;
+}
+bool WindowLifecycle::userDefGpgPaths() const
+{
+    return form_.UserDefGpgPaths->isChecked();
+}
+bool WindowLifecycle::gpgPathsComplete() const
+{
+    const ParamSettings& p = form_.paramSettings();
+    return !p.GpgExePath.isEmpty() && !p.PubKeyringPath.isEmpty() && !p.SecKeyringPath.isEmpty();
+}
+bool WindowLifecycle::sessionPassphraseOn() const
+{
+    return form_.KeepPasswordSession1->isChecked();
+}
+bool WindowLifecycle::throwKeyIdOn() const
+{
+    return form_.ThrowKeyID1->isChecked();
+}
+QString WindowLifecycle::nymServerDomain() const
+{
+    return nymServerDomain_;
+}
+void WindowLifecycle::setTrustedKeyId(const QString& id)
+{
+    form_.gpgOptions().TrustedKeyId = id;
+}
+
+void WindowLifecycle::FixMixCfgSendmail()
+{
+    QString error;
+    if (!vl::FixMixCfgSendmail(&error))
+        qWarning().noquote() << "mix.cfg not rewritten:" << error;
+}
+
+void WindowLifecycle::restoreWindowPosition()
+{
+    form_.move(form_.storedLeft().value_or(10), form_.storedTop().value_or(10));
+}
+
+void WindowLifecycle::showStatus(const QString& text)
+{
+    showStatusText(form_.ProgressPanel, form_.ProgressBar, text);
+}
+
+void WindowLifecycle::showStatus(const QString& text, bool success)
+{
+    showStatusText(form_.ProgressPanel, form_.ProgressBar, text,
+                   success ? StatusColour::Success : StatusColour::Working);
+}
+
+void WindowLifecycle::hideStatus()
+{
+    hideStatusPanel(form_.ProgressPanel, form_.ProgressBar);
+}
+
+void WindowLifecycle::TempDisableBtns(bool keepPanel, bool disable)
+{
+    buttons_->TempDisableBtns(keepPanel, disable);
+}
+
+void WindowLifecycle::clearGridSelection()
+{
+    form_.StringGrid1->clearSelection();
+    form_.StringGrid1->setCurrentItem(nullptr);
+}
+
+void WindowLifecycle::focusNextControl()
+{
+    form_.focusNextChild();
+}
+
+void WindowLifecycle::notice(const QString& text, const QString& first, const QString& second)
+{
+    if (boxes_.modal)
+        boxes_.modal(1, text, first, second, nullptr);
+    else
+        qWarning().noquote() << text;
+}
+
+void WindowLifecycle::notice(const QString& text)
+{
+    notice(text, QStringLiteral("OK"), QStringLiteral("Cancel"));
+}
+
+BoxAnswer WindowLifecycle::ask(const QString& text, const QString& first, const QString& second)
+{
+    if (!boxes_.modal)
+        return BoxAnswer::Closed;
+    bool closed = false;
+    const int answer = boxes_.modal(2, text, first, second, &closed);
+    if (closed)
+        return BoxAnswer::Closed;
+    return answer == 1 ? BoxAnswer::First : BoxAnswer::Second;
+}
+
+bool WindowLifecycle::askYesNo(const QString& text)
+{
+    return ask(text, QStringLiteral("Yes"), QStringLiteral("No")) == BoxAnswer::First;
+}
+
+void WindowLifecycle::noteNonModal(const QString& text)
+{
+    if (boxes_.nonModal)
+        boxes_.nonModal(text);
+    else
+        qWarning().noquote() << text;
+}
+
+void WindowLifecycle::endProgramNow()
+{
+    endingNow_ = true;
+    QCoreApplication::exit(0);
+}
+
+StunnelStart WindowLifecycle::startStunnel()
+{
+    ClientState& state = form_.clientState();
+    return vl::startStunnel(state.StunnelProcess, state.StunnelExePath, state.StunnelConfPath,
+                            vl::programFolder(), form_.paramSettings().StunnelDelayMs);
+}
+
+void WindowLifecycle::NymSetupWizard()
+{
+    if (steps_.NymSetupWizard) {
+        steps_.NymSetupWizard();
+        return;
+    }
+    notice(QStringLiteral("The nym set-up wizard is not part of this build.  Fill in the "
+                          "parameters and restart the program."));
+    setStartupFailed();
+}
+
+bool WindowLifecycle::AcquireGpgKeys()
+{
+    if (steps_.AcquireGpgKeys)
+        return steps_.AcquireGpgKeys();
+    notice(QStringLiteral("The GnuPG key listing is not part of this build, so the keys in "
+                          "Params cannot be checked."));
+    TempDisableBtns(false, true);
+    return false;
+}
+
+void WindowLifecycle::buildMenusAndControls()
+{
+    if (steps_.BuildMagMenu)
+        steps_.BuildMagMenu();
+    if (steps_.BuildAddrMenu)
+        steps_.BuildAddrMenu();
+    form_.repaint();
+    form_.Memo1->setFocusPolicy(Qt::ClickFocus); // out of the Tab order until connected
+    if (!form_.CheckBox1->isChecked())
+        form_.CheckBox1->click(); // locks the Params panel
+    if (!form_.KeepPasswordSession1->isChecked()) {
+        if (auto* decryptOnClick = form_.findChild<QAction*>(QStringLiteral("DecryptyOnClick1"))) {
+            decryptOnClick->setChecked(false);
+            decryptOnClick->setEnabled(false);
+        }
+    }
+}
+
+void WindowLifecycle::selectSingleKeyName()
+{
+    if (form_.PublicKeysComboBox->count() == 1)
+        form_.PublicKeysComboBox->setCurrentText(form_.PublicKeysComboBox->itemText(0));
+}
+
+void WindowLifecycle::AskSessionPassphrase()
+{
+    if (steps_.AskSessionPassphrase) {
+        steps_.AskSessionPassphrase();
+        return;
+    }
+    // As a cancelled prompt: no passphrase is kept and the option is off.
+    notice(QStringLiteral("The session passphrase prompt is not part of this build; 'Session "
+                          "Passphrase' is turned off."));
+    form_.KeepPasswordSession1->setChecked(false);
+}
+
+void WindowLifecycle::showKeyIdWarningStrip()
+{
+    form_.WarnKeyID1->show();
+}
+
+void WindowLifecycle::IdNNTP1StartRetrieveRtn()
+{
+    ConnectionSettings settings;
+    settings.host = form_.RetrieveServerNm->text();
+    settings.port = form_.RPort->value();
+    settings.useLogin = form_.RetrieveUserPassCB->isChecked();
+    if (settings.useLogin)
+        settings.userPass = form_.RetrieveUserPass->text();
+    settings.stunnelDelayMs = form_.paramSettings().StunnelDelayMs;
+    vl::IdNNTP1StartRetrieveRtn(*this, settings);
+    wipe(settings.userPass);
+}
+
+bool WindowLifecycle::connectToServer(const QString& host, int port, const NewsLogin& login)
+{
+    return connectNewsServer(form_.IdNNTP1, host, port, login);
+}
+
+bool WindowLifecycle::ShowServerHigh(QString& error)
+{
+    return selectGroupAndShowHigh(error);
+}
+
+void WindowLifecycle::workAreaJoinsTabOrder()
+{
+    form_.Memo1->setFocusPolicy(Qt::StrongFocus);
+}
+
+} // namespace vl
