@@ -1,0 +1,335 @@
+#include "credential_store.h"
+#include "keyboard_state.h"
+#include "main_window.h"
+#include "nntp_test_server.h"
+#include "pause.h"
+#include "persisted_settings.h"
+#include "program_folder.h"
+#include "window_lifecycle.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <deque>
+#include <gtest/gtest.h>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace vl {
+namespace {
+
+struct Box
+{
+    int kind;
+    QString message;
+    QString first;
+    QString second;
+};
+
+class Lifecycle : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        setProgramFolder(dir.path());
+        for (const char* sub : {"System", "Stunnel", "Mixmaster"})
+            QDir(dir.path()).mkdir(QLatin1String(sub));
+        write("System/trustedkey.asc", "12345678DEADBEEF\r\n");
+        write("Mixmaster/mix.cfg", "SENDMAIL old\r\n");
+        write("Stunnel/stunnel", "");
+        write("Stunnel/rec.cfg", "foreground = yes\n");
+        write("param.txt", "stunneldelay=1000\r\n");
+        store.write(SettingsStorage::subjectSecretName(), QStringLiteral("secret subject"));
+        previousQuery = setModifierQuery([this] { return modifiers; });
+        previousPause = setPauseFunction([this](int ms) { pauses.push_back(ms); });
+        group.addArticle(4990, "an older subject", "body");
+        group.addArticle(5000, "the newest subject", "body");
+        server.serve(group);
+    }
+    void TearDown() override
+    {
+        setModifierQuery(previousQuery);
+        setPauseFunction(previousPause);
+    }
+
+    void write(const char* name, const QByteArray& bytes) const
+    {
+        QFile f(programFolder() + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name;
+        f.write(bytes);
+    }
+    QByteArray read(const char* name) const
+    {
+        QFile f(programFolder() + QLatin1String(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // vesperline.ini of a configured client, with extra lines of the test.
+    void writeIni(const QByteArray& extra = {}, int port = -1)
+    {
+        write("vesperline.ini", "[Form1]\r\n"
+                                "RetrieveServerNm_Text=127.0.0.1\r\n"
+                                "RPort_Value=" +
+                                    QByteArray::number(port < 0 ? server.port() : port) +
+                                    "\r\n"
+                                    "NewsGroupNm_Text=alt.anonymous.messages\r\n"
+                                    "StunnelParamFile_Text=rec.cfg\r\n"
+                                    "UsersPublicKeys_Text=nym\r\n"
+                                    "SaveHighWaterMark_Text=4000\r\n"
+                                    "MaxMsgDL_Value=300\r\n"
+                                    "ThrowKeyID1_Checked=True\r\n" +
+                                    extra);
+    }
+
+    // A main window whose boxes and key listing answer as the test says.
+    std::unique_ptr<TForm1> makeForm()
+    {
+        auto form = std::make_unique<TForm1>(&store);
+        form->lifecycle().setBoxes({[this](int kind, const QString& message, const QString& first,
+                                           const QString& second, bool* closed) {
+                                        boxes.push_back({kind, message, first, second});
+                                        const int answer = answers.empty() ? 1 : answers.front();
+                                        if (!answers.empty())
+                                            answers.pop_front();
+                                        if (closed)
+                                            *closed = answer == 0;
+                                        return answer == 0 ? 2 : answer;
+                                    },
+                                    [this](const QString& message) {
+                                        boxes.push_back({-1, message, {}, {}});
+                                    },
+                                    {}});
+        TForm1* f = form.get();
+        form->lifecycle().setStartupSteps({[f] {
+                                               f->gpgOptions().UserKeyFound =
+                                                   QStringLiteral("DEADBEEF");
+                                               return true;
+                                           },
+                                           {},
+                                           {},
+                                           {},
+                                           {}});
+        return form;
+    }
+
+    void start(TForm1& form)
+    {
+        form.show();
+        form.lifecycle().activated();
+    }
+
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/vlcycleXXXXXX")};
+    MemoryCredentialStore store;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    ModifierQuery previousQuery;
+    PauseFunction previousPause;
+    std::vector<int> pauses;
+    std::vector<Box> boxes;
+    std::deque<int> answers; // 1 first button, 2 second, 0 closed without a button
+    test::NewsGroup group{"alt.anonymous.messages"};
+    test::NntpTestServer server;
+};
+
+TEST_F(Lifecycle, AHealthyStartConnectsAndBringsTheWatermarkIntoRange)
+{
+    writeIni();
+    auto form = makeForm();
+    start(*form);
+    EXPECT_FALSE(form->clientState().StartupFailed);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(form->MsgHighLabel->text(), QStringLiteral("SvrHigh: 5000"));
+    EXPECT_EQ(form->LastWMLabel->text(), QStringLiteral("Last WM: 4700"));
+    EXPECT_EQ(form->HighWtrMark->text(), QStringLiteral("4700"));
+    EXPECT_EQ(form->gpgOptions().TrustedKeyId, QStringLiteral("DEADBEEF"));
+    EXPECT_TRUE(form->GetHeadersButton->isEnabled());
+    EXPECT_TRUE(form->MintButton->isEnabled());
+    EXPECT_FALSE(form->ProgressPanel->isVisible());
+    // Key listing, connection attempt, "Connected to server!".
+    EXPECT_EQ(pauses, (std::vector<int>{2000, 1000, 1000}));
+    EXPECT_TRUE(read("Mixmaster/mix.cfg").startsWith("SENDMAIL " + programFolder().toLocal8Bit()));
+
+    form->close();
+    EXPECT_TRUE(read("vesperline.ini").contains("SaveHighWaterMark_Text=4700\r\n"));
+    ASSERT_TRUE(server.waitForClose(std::chrono::seconds(5)));
+    EXPECT_EQ(server.commands().back(), "QUIT");
+}
+
+TEST_F(Lifecycle, AnOfflineStartShowsBypassedAndNeverConnects)
+{
+    writeIni();
+    modifiers = Qt::ShiftModifier;
+    auto form = makeForm();
+    start(*form);
+    EXPECT_FALSE(form->clientState().StartupFailed);
+    EXPECT_TRUE(form->ProgressPanel->isVisible());
+    EXPECT_EQ(form->ProgressPanel->text(), QStringLiteral("No connection - bypassed!"));
+    EXPECT_EQ(server.connections(), 0);
+    EXPECT_EQ(form->gpgOptions().TrustedKeyId, QStringLiteral("DEADBEEF"));
+}
+
+TEST_F(Lifecycle, AFailedStepLeavesOnlyCloseAndParamsUsable)
+{
+    writeIni();
+    QFile::remove(programFolder() + QStringLiteral("System/trustedkey.asc"));
+    auto form = makeForm();
+    start(*form);
+    EXPECT_TRUE(form->clientState().StartupFailed);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].message,
+              programFolder() + QStringLiteral("System/trustedkey.asc file or data is "
+                                               "missing! [NoFile]"));
+    EXPECT_EQ(boxes[0].kind, 1);
+    for (QPushButton* b :
+         {form->GetHeadersOnly, form->GetHeadersButton, form->DecryptButton, form->MintButton})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_TRUE(form->CloseButton1->isEnabled());
+    EXPECT_TRUE(form->ParamsButton->isEnabled());
+
+    // A later activation does not bring them back.
+    form->lifecycle().activated();
+    EXPECT_FALSE(form->GetHeadersButton->isEnabled());
+}
+
+TEST_F(Lifecycle, TheWizardOfferClosedWithoutAButtonCountsAsNo)
+{
+    writeIni();
+    store.remove(SettingsStorage::subjectSecretName());
+    answers = {0};
+    auto form = makeForm();
+    start(*form);
+    EXPECT_TRUE(form->clientState().StartupFailed);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].first, QStringLiteral("No"));
+    EXPECT_EQ(boxes[0].second, QStringLiteral("Setup"));
+    EXPECT_FALSE(form->GetHeadersButton->isEnabled());
+}
+
+TEST_F(Lifecycle, AnUnreachableServerIsTriedSixTimesThenGivenUp)
+{
+    writeIni({}, test::unusedPort());
+    answers = {1, 1, 1, 1, 1, 1, 1};
+    auto form = makeForm();
+    start(*form);
+    EXPECT_TRUE(form->clientState().StartupFailed);
+    ASSERT_EQ(boxes.size(), 7u);
+    EXPECT_EQ(boxes[0].message, QStringLiteral("C*Connection failed - try again?"));
+    EXPECT_EQ(boxes[0].first, QStringLiteral("Yes"));
+    EXPECT_EQ(boxes[6].message, QStringLiteral("Connection failed!  Check your stunnel "
+                                               "parameters or site not available."));
+    EXPECT_EQ(pauses, (std::vector<int>{2000, 1000, 1000, 1000, 1000, 1000, 1000, 3000}));
+    EXPECT_FALSE(form->GetHeadersButton->isEnabled());
+    EXPECT_TRUE(form->CloseButton1->isEnabled());
+}
+
+TEST_F(Lifecycle, TheCloseButtonAsksTheRightQuestionAndTheSecondAnswerKeepsRunning)
+{
+    writeIni();
+    modifiers = Qt::ShiftModifier;
+    auto form = makeForm();
+    start(*form);
+    boxes.clear();
+    answers = {2, 2};
+    form->CloseButton1->click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].message, QStringLiteral("C*Quit program?"));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->ProgressPanel->isVisible());
+    EXPECT_FALSE(form->ParamsPanel->isVisible());
+
+    form->Memo1->setPlainText(QStringLiteral("a message"));
+    form->CloseButton1->click();
+    EXPECT_TRUE(boxes[1].message.startsWith(QStringLiteral("Note: All messages will be lost")));
+    EXPECT_TRUE(form->isVisible());
+
+    answers = {1};
+    form->CloseButton1->click();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(read("vesperline.ini").contains("SaveHighWaterMark_Text=4000\r\n"));
+}
+
+TEST_F(Lifecycle, ClosingEndsTheTunnelKeepsTheWatermarkAndLeavesNoPlainText)
+{
+    writeIni();
+    modifiers = Qt::ShiftModifier;
+    auto form = makeForm();
+    start(*form);
+    // A tunnel stand-in that would run for long.
+    auto& tunnel = form->clientState().StunnelProcess;
+    tunnel = std::make_unique<QProcess>();
+    tunnel->start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(tunnel->waitForStarted());
+    QProcess* running = tunnel.get();
+    write("System/msgtemp.txt", "plain text");
+    form->HighWtrMark->setText(QStringLiteral("4321"));
+    form->MaskEdit1->setText(QStringLiteral("a passphrase"));
+    form->DecryptOnly->setChecked(true);
+
+    // A close during an operation waits for its end.
+    form->lifecycle().buttons().TempDisableBtns(true, true);
+    form->close();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(running->state(), QProcess::Running);
+    form->lifecycle().buttons().TempDisableBtns(false, false);
+    QApplication::processEvents();
+
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->clientState().StunnelProcess);
+    EXPECT_FALSE(QFile::exists(programFolder() + QStringLiteral("System/msgtemp.txt")));
+    EXPECT_TRUE(form->MaskEdit1->text().isEmpty());
+    EXPECT_FALSE(form->DecryptOnly->isChecked());
+    EXPECT_TRUE(read("vesperline.ini").contains("SaveHighWaterMark_Text=4321\r\n"));
+}
+
+TEST_F(Lifecycle, TheNewsGroupNameAndTheLabelsSetTheWatermark)
+{
+    writeIni();
+    auto form = makeForm();
+    start(*form);
+    ASSERT_EQ(form->HighWtrMark->text(), QStringLiteral("4700"));
+
+    // The stored name was restored at creation: the first typed change already resets.
+    form->NewsGroupNm->setText(QStringLiteral("alt.test"));
+    EXPECT_EQ(form->HighWtrMark->text(), QStringLiteral("0"));
+    EXPECT_EQ(form->SavWtrMkHigh1->text(), QStringLiteral("0"));
+    form->DefaultNG1->click();
+    EXPECT_EQ(form->NewsGroupNm->text(), QStringLiteral("alt.anonymous.messages"));
+
+    // A double-click skips the backlog, but not while the Params panel is open.
+    const auto doubleClick = [&] {
+        QMouseEvent e(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form->LastWMLabel, &e);
+    };
+    form->ParamsPanel->show();
+    doubleClick();
+    EXPECT_EQ(form->HighWtrMark->text(), QStringLiteral("0"));
+    form->ParamsPanel->hide();
+    doubleClick();
+    EXPECT_EQ(form->HighWtrMark->text(), QStringLiteral("5000"));
+    EXPECT_EQ(form->LastWMLabel->text(), QStringLiteral("Last WM: 5000"));
+}
+
+TEST_F(Lifecycle, WithoutAStoredNameTheFirstChangeIsSkipped)
+{
+    write("vesperline.ini", "[Form1]\r\nSaveHighWaterMark_Text=4000\r\n");
+    auto form = makeForm();
+    form->NewsGroupNm->setText(QStringLiteral("alt.anonymous.messages"));
+    EXPECT_EQ(form->HighWtrMark->text(), QStringLiteral("4000"));
+    form->NewsGroupNm->setText(QStringLiteral("alt.test"));
+    EXPECT_EQ(form->HighWtrMark->text(), QStringLiteral("0"));
+}
+
+} // namespace
+} // namespace vl
