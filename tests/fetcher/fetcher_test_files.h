@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QFile>
 #include <QString>
+#include <ostream>
 
-// Small file helpers for the fetcher's tests.
+// Small helpers for the fetcher's tests.
 namespace vl::test {
 
 inline QByteArray readFile(const QString& path)
@@ -20,3 +22,9 @@ inline bool writeFile(const QString& path, const QByteArray& data)
 }
 
 } // namespace vl::test
+
+// Colours print as names in failure messages.
+inline void PrintTo(const QColor& colour, std::ostream* os)
+{
+    *os << colour.name().toStdString();
+}

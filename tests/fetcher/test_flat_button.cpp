@@ -1,4 +1,5 @@
 #include "colour.h"
+#include "fetcher_test_files.h"
 #include "flat_button.h"
 
 #include <QApplication>
