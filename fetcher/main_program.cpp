@@ -33,7 +33,7 @@ int MainProgram(int argc, char* argv[])
         setErrorNoticeFunction(writeErrorNoticeToStandardError);
 
     TForm1 form(QCoreApplication::applicationDirPath() + QLatin1Char('/'), arguments);
-    // The modal message box is created here, once, and never shown.
+    // The client's modal message box belongs here: created once, never shown.
     form.show();
     const int status = app.exec();
     return status != 0 ? status : form.exitCode();

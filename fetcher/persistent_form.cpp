@@ -8,12 +8,6 @@ namespace vl {
 
 TPersistentForm::TPersistentForm(QWidget* parent) : QWidget(parent) {}
 
-TPersistentForm::~TPersistentForm()
-{
-    if (!saved_)
-        SaveFormState();
-}
-
 void TPersistentForm::publish(PublishedComponent component)
 {
     components_.append(std::move(component));
@@ -70,7 +64,6 @@ void TPersistentForm::restoreFormState()
 
 bool TPersistentForm::SaveFormState()
 {
-    saved_ = true;
     section_ = objectName();
     IniFile ini;
     ini.load(fileName_);

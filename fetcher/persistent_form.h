@@ -9,18 +9,17 @@ namespace vl {
 // A window that remembers its bounds and chosen component values between runs, in the INI file
 // beside the program file, section = the form's object name. A derived form builds its
 // components, publishes them, then calls restoreFormState(); its create handler runs after that.
-// The state is written once, when the form is destroyed.
+// The state is written once, by SaveFormState() from the derived form's destructor, while the
+// components it published still exist.
 class TPersistentForm : public QWidget
 {
     Q_OBJECT
 public:
-    ~TPersistentForm() override;
-
     QString fileName() const { return fileName_; }
     QString section() const { return section_; }
 
     // Writes the bounds and the kept values; false (and the error notice) when the file could
-    // not be written. Runs once; the destructor calls it when the derived form did not.
+    // not be written. The whole file is replaced at once, so a failed save leaves the old one.
     bool SaveFormState();
 
 protected:
@@ -28,7 +27,7 @@ protected:
 
     // Registers a component, in creation order.
     void publish(PublishedComponent component);
-    // Steps 1, 3, 4 and 5 of the construction: the name list, the file, the restore.
+    // Fills the name list, settles the file and section, and applies the kept state.
     void restoreFormState();
 
     virtual void InitPersistedProps();
@@ -45,7 +44,6 @@ private:
     QString section_;
     PersistedNames persistedNames_;
     QList<PublishedComponent> components_;
-    bool saved_ = false;
 };
 
 } // namespace vl

@@ -66,9 +66,11 @@ RefreshResult StatsRefresh::run(const RefreshInputs& inputs)
         stepsDone();
 
     if (result.failed.isEmpty()) {
+        // An unknown working folder (removed while the program ran) must not become "/".
         QSaveFile file(inputs.workingFolder + QStringLiteral("/timelog.txt"));
         const QByteArray line = timeLogText(now()).toLatin1() + "\r\n";
-        if (!file.open(QIODevice::WriteOnly) || file.write(line) != line.size() || !file.commit()) {
+        if (inputs.workingFolder.isEmpty() || !file.open(QIODevice::WriteOnly) ||
+            file.write(line) != line.size() || !file.commit()) {
             result.error = QStringLiteral("Cannot create file timelog.txt.");
             return result;
         }

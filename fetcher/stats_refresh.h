@@ -24,7 +24,7 @@ struct RefreshInputs
     QString statsFolder;   // the folder field
     QString statsAddress;  // the URL box text, used as it stands
     QString pingerAddress;
-    QString workingFolder; // where timelog.txt is written
+    QString workingFolder; // where timelog.txt is written; empty when unknown
 };
 
 struct RefreshResult

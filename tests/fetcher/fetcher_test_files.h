@@ -28,3 +28,8 @@ inline void PrintTo(const QColor& colour, std::ostream* os)
 {
     *os << colour.name().toStdString();
 }
+
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}

@@ -271,3 +271,23 @@ TEST_F(FetcherForm, TypingInTheUrlBoxPutsTheCaretAtTheStart)
     EXPECT_EQ(edit->cursorPosition(), 0);
     EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("http://lon/g.example/stats"));
 }
+
+TEST_F(FetcherForm, FilesThatCannotBeWrittenAreNoticedAndTheButtonComesBack)
+{
+    const QString gone = dir.filePath(QStringLiteral("gone"));
+    ASSERT_TRUE(QDir().mkpath(gone));
+    auto form = makeForm();
+    form->ComboBox1->setEditText(QStringLiteral("http://s.example/"));
+    ASSERT_TRUE(QDir::setCurrent(gone));
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    form->Button1Click();
+    EXPECT_EQ(notices, QStringList{QStringLiteral("Cannot create file timelog.txt.")});
+    EXPECT_TRUE(form->FlatButton1->isButtonEnabled());
+
+    // The INI file's place is taken by a folder: the old state is kept and the user told.
+    notices.clear();
+    ASSERT_TRUE(QDir().mkpath(iniPath()));
+    EXPECT_FALSE(form->SaveFormState());
+    EXPECT_EQ(notices, QStringList{QStringLiteral("Unable to write to ") + iniPath()});
+    ASSERT_TRUE(QDir(iniPath()).removeRecursively());
+}

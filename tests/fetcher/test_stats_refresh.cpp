@@ -133,10 +133,12 @@ TEST_F(RefreshFixture, TimeLogThatCannotBeCreatedEndsTheRunWithTheDesignedText)
 {
     refresh.wget = [](const QStringList&) { return WgetOutcome{true, {}}; };
     RefreshInputs in = inputs();
-    in.workingFolder = dir.filePath(QStringLiteral("no/such/folder"));
-    const RefreshResult result = refresh.run(in);
-    EXPECT_EQ(result.error, QStringLiteral("Cannot create file timelog.txt."));
-    EXPECT_FALSE(result.timeLogWritten);
+    for (const QString& folder : {dir.filePath(QStringLiteral("no/such/folder")), QString()}) {
+        in.workingFolder = folder;
+        const RefreshResult result = refresh.run(in);
+        EXPECT_EQ(result.error, QStringLiteral("Cannot create file timelog.txt."));
+        EXPECT_FALSE(result.timeLogWritten);
+    }
 }
 
 // Wget's command line as a stand-in Wget records it, for the cases that matter.
