@@ -172,6 +172,7 @@ void MsgBxDlg::showEvent(QShowEvent* event)
     if (mainWindow())
         mainWindow()->raise(); // the box stays on top of it
     CenterMouseBx(OkCancelPanel, 0, 0);
+    activateWindow(); // typing goes to the box
     if (BxKind == MsgBxEntry)
         MsgBxMaskEdit1->setFocus();
 }
