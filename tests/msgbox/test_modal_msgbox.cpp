@@ -277,6 +277,20 @@ TEST_F(ModalBoxTest, EntryMasksWithStarsUntilShown)
     });
 }
 
+// The caller gets its own copy; the buffer the entry held is overwritten, not just dropped.
+TEST_F(ModalBoxTest, EntryBufferWipedAfterHandover)
+{
+    QString held;
+    const QString answer = run(MsgBxEntry, QStringLiteral("Passphrase"), [&] {
+        auto* entry = part<QLineEdit>("MsgBxMaskEdit1");
+        QTest::keyClicks(entry, QStringLiteral("secret"));
+        held = entry->text(); // shares the entry's buffer and keeps it alive
+        QTest::keyClick(entry, Qt::Key_Return);
+    });
+    EXPECT_EQ(answer, QStringLiteral("secret"));
+    EXPECT_EQ(held, QString(6, QChar(0)));
+}
+
 // The shown entry is for the next box only, also when that box is closed without a button:
 // the passphrase prompt after it is masked again.
 TEST_F(ModalBoxTest, ShowTypedLastsOneBox)
