@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client_state.h"
+#include "message_boxes.h"
 #include "persisted_settings.h"
 
 #include <QWidget>
@@ -49,6 +50,10 @@ public:
 
     // Saves the persisted values to vesperline.ini and the credential storage.
     bool saveSettings();
+
+    // The message boxes, created after this window.
+    void setMessageBoxes(MessageBoxes boxes) { boxes_ = boxes; }
+    const MessageBoxes& messageBoxes() const { return boxes_; }
 
     // The message grid and the work area.
     QTableWidget* StringGrid1 = nullptr;
@@ -137,6 +142,7 @@ private:
     std::optional<int> storedLeft_;
     std::optional<int> storedTop_;
 
+    MessageBoxes boxes_;
     ParamSettings params_;
     GpgOptions gpg_;
     ClientState state_;

@@ -2,6 +2,7 @@
 
 #include "error_notice.h"
 #include "fetcher_form.h"
+#include "modal_msgbox.h"
 #include "stat_sources.h"
 
 #include <QApplication>
@@ -33,7 +34,8 @@ int MainProgram(int argc, char* argv[])
         setErrorNoticeFunction(writeErrorNoticeToStandardError);
 
     TForm1 form(QCoreApplication::applicationDirPath() + QLatin1Char('/'), arguments);
-    // The client's modal message box belongs here: created once, never shown.
+    // pingrove carries the client's modal message box: created once, never shown.
+    TMsgBxDlg1 MsgBxDlg1;
     form.show();
     const int status = app.exec();
     return status != 0 ? status : form.exitCode();

@@ -35,7 +35,7 @@ protected:
 
 } // namespace
 
-LocalMsgBxDlg::LocalMsgBxDlg(QWidget* parent) : MsgBoxFrame(45, parent)
+TLocalMsgBxDlg1::TLocalMsgBxDlg1(QWidget* parent) : MsgBoxFrame(45, parent)
 {
     setObjectName(QStringLiteral("LocalMsgBxDlg1"));
     setModal(false);
@@ -51,7 +51,7 @@ LocalMsgBxDlg::LocalMsgBxDlg(QWidget* parent) : MsgBoxFrame(45, parent)
             [this] { LocalBxAnswer = MsgBxAnswerSecond; });
 }
 
-bool LocalMsgBxDlg::CentralMessagesRtn(int kind, const QString& message)
+bool TLocalMsgBxDlg1::CentralMessagesRtn(int kind, const QString& message)
 {
     // One box at a time: a nested call would answer the outer question with its own answer.
     if (waiting_)
@@ -71,11 +71,11 @@ bool LocalMsgBxDlg::CentralMessagesRtn(int kind, const QString& message)
         return first;
     }
 
-    QPointer<LocalMsgBxDlg> self(this);
+    QPointer<TLocalMsgBxDlg1> self(this);
     waiting_ = true;
     struct WaitingFlag
     {
-        QPointer<LocalMsgBxDlg>& box;
+        QPointer<TLocalMsgBxDlg1>& box;
         ~WaitingFlag()
         {
             if (box)
@@ -104,18 +104,18 @@ bool LocalMsgBxDlg::CentralMessagesRtn(int kind, const QString& message)
     return result;
 }
 
-bool LocalMsgBxDlg::ResetBxBtn()
+bool TLocalMsgBxDlg1::ResetBxBtn()
 {
     restoreCaptions();
     return true;
 }
 
-void LocalMsgBxDlg::setNextAnswer(bool first)
+void TLocalMsgBxDlg1::setNextAnswer(bool first)
 {
     nextAnswers_.push_back(first);
 }
 
-void LocalMsgBxDlg::done(int result)
+void TLocalMsgBxDlg1::done(int result)
 {
     // Closed without a button: the waiting call ends as for the second button.
     if (LocalBxAnswer == MsgBxAnswerNone)

@@ -10,11 +10,11 @@ namespace vl {
 // The non-modal message box: a notice (kind 1) or a question (kind 2) during which the rest of
 // the program stays usable. Its call waits, handling every window message, until a button is
 // pressed or the box is closed.
-class LocalMsgBxDlg : public MsgBoxFrame
+class TLocalMsgBxDlg1 : public MsgBoxFrame
 {
     Q_OBJECT
 public:
-    explicit LocalMsgBxDlg(QWidget* parent = nullptr);
+    explicit TLocalMsgBxDlg1(QWidget* parent = nullptr);
 
     // True for the first button, false for the second or a box closed without a button.
     // Throws SilentAbort when the program is asked to end while it waits: the handler that

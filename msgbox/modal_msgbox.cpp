@@ -33,7 +33,7 @@ QString takeText(QLineEdit* entry)
 
 } // namespace
 
-MsgBxDlg::MsgBxDlg(QWidget* parent) : MsgBoxFrame(44, parent)
+TMsgBxDlg1::TMsgBxDlg1(QWidget* parent) : MsgBoxFrame(44, parent)
 {
     setObjectName(QStringLiteral("MsgBxDlg1"));
 
@@ -49,7 +49,7 @@ MsgBxDlg::MsgBxDlg(QWidget* parent) : MsgBoxFrame(44, parent)
     Show1 = new QCheckBox(CentralMsgBxLabelPanel2);
     Show1->setObjectName(QStringLiteral("Show1"));
     Show1->hide();
-    connect(Show1, &QCheckBox::toggled, this, &MsgBxDlg::applyShow);
+    connect(Show1, &QCheckBox::toggled, this, &TMsgBxDlg1::applyShow);
 
     ShowPanel1 = new QLabel(QStringLiteral("Show"), CentralMsgBxLabelPanel2);
     ShowPanel1->setObjectName(QStringLiteral("ShowPanel1"));
@@ -64,13 +64,13 @@ MsgBxDlg::MsgBxDlg(QWidget* parent) : MsgBoxFrame(44, parent)
     ResetBxBtn();
 }
 
-MsgBxDlg::~MsgBxDlg()
+TMsgBxDlg1::~TMsgBxDlg1()
 {
     for (NextAnswer& next : nextAnswers_)
         wipe(next.text);
 }
 
-void MsgBxDlg::CentralMessagesRtn(int kind, const QString& message, QString& answer)
+void TMsgBxDlg1::CentralMessagesRtn(int kind, const QString& message, QString& answer)
 {
     BxKind = kind;
     BxMessage = message;
@@ -99,7 +99,7 @@ void MsgBxDlg::CentralMessagesRtn(int kind, const QString& message, QString& ans
     answer = takeText(MsgBxMaskEdit1);
 }
 
-void MsgBxDlg::answerFromHook(QString& answer)
+void TMsgBxDlg1::answerFromHook(QString& answer)
 {
     NextAnswer next = std::move(nextAnswers_.front());
     nextAnswers_.pop_front();
@@ -113,14 +113,14 @@ void MsgBxDlg::answerFromHook(QString& answer)
     finishBox();
 }
 
-int MsgBxDlg::MsgBxResult()
+int TMsgBxDlg1::MsgBxResult()
 {
     const int result = answer_;
     answer_ = MsgBxAnswerNone;
     return result;
 }
 
-bool MsgBxDlg::MsgBoxParams(std::uint32_t backgroundBgr, std::uint32_t textBgr)
+bool TMsgBxDlg1::MsgBoxParams(std::uint32_t backgroundBgr, std::uint32_t textBgr)
 {
     entryBackground_ = colourFromBgr(backgroundBgr);
     entryText_ = colourFromBgr(textBgr);
@@ -128,7 +128,7 @@ bool MsgBxDlg::MsgBoxParams(std::uint32_t backgroundBgr, std::uint32_t textBgr)
     return true;
 }
 
-bool MsgBxDlg::ResetBxBtn()
+bool TMsgBxDlg1::ResetBxBtn()
 {
     restoreCaptions();
     entryBackground_ = colourFromBgr(MsgBxWhiteBgr);
@@ -139,12 +139,12 @@ bool MsgBxDlg::ResetBxBtn()
     return true;
 }
 
-void MsgBxDlg::setNextAnswer(int answer, const QString& text)
+void TMsgBxDlg1::setNextAnswer(int answer, const QString& text)
 {
     nextAnswers_.push_back({answer, text});
 }
 
-void MsgBxDlg::done(int result)
+void TMsgBxDlg1::done(int result)
 {
     // Every way of closing answers: a button, Enter, or anything else as the second button.
     answer_ = result == MsgBxAnswerFirst ? MsgBxAnswerFirst : MsgBxAnswerSecond;
@@ -152,7 +152,7 @@ void MsgBxDlg::done(int result)
     QDialog::done(answer_);
 }
 
-void MsgBxDlg::finishBox()
+void TMsgBxDlg1::finishBox()
 {
     // A box closed without a button resets as much as a button does, so that a shown entry
     // never carries over into the next passphrase prompt.
@@ -160,7 +160,7 @@ void MsgBxDlg::finishBox()
     ResetBxBtn();
 }
 
-void MsgBxDlg::showEvent(QShowEvent* event)
+void TMsgBxDlg1::showEvent(QShowEvent* event)
 {
     MsgBoxFrame::showEvent(event);
     if (showTyped_) {
@@ -177,7 +177,7 @@ void MsgBxDlg::showEvent(QShowEvent* event)
         MsgBxMaskEdit1->setFocus();
 }
 
-void MsgBxDlg::applyShow(bool shown)
+void TMsgBxDlg1::applyShow(bool shown)
 {
     MsgBxMaskEdit1->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
     MsgBxMaskEdit1->setFont(msgBoxFont(shown ? shownPixels : maskedPixels));
@@ -185,7 +185,7 @@ void MsgBxDlg::applyShow(bool shown)
     MsgBxMaskEdit1->end(false);
 }
 
-void MsgBxDlg::applyEntryColours()
+void TMsgBxDlg1::applyEntryColours()
 {
     MsgBxMaskEdit1->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; color: %2;"
                                                  " lineedit-password-character: 42; }")

@@ -16,12 +16,12 @@ namespace vl {
 // passphrase (kind 21). One instance lives for the program's life and is laid out anew for each
 // box. Calling pattern: optional setTitle, ButtonParams, MsgBoxParams or setMsgBxShowTyped; then
 // CentralMessagesRtn; then MsgBxResult for the button.
-class MsgBxDlg : public MsgBoxFrame
+class TMsgBxDlg1 : public MsgBoxFrame
 {
     Q_OBJECT
 public:
-    explicit MsgBxDlg(QWidget* parent = nullptr);
-    ~MsgBxDlg() override;
+    explicit TMsgBxDlg1(QWidget* parent = nullptr);
+    ~TMsgBxDlg1() override;
 
     // Shows the box and returns once it has closed. answer receives the entered text exactly as
     // typed (empty for kinds 1 and 2); the box keeps no copy of it.

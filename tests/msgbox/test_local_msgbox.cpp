@@ -44,7 +44,7 @@ protected:
 
     QPushButton* button(const char* name) { return child<QPushButton>(&box, name); }
 
-    LocalMsgBxDlg box;
+    TLocalMsgBxDlg1 box;
 };
 
 TEST_F(LocalBoxTest, WaitsWhileTheWorkAreaIsEdited)
@@ -79,7 +79,7 @@ struct AnswerCase
     const char* name;
     int kind;
     QString second;
-    std::function<void(LocalMsgBxDlg&)> act;
+    std::function<void(TLocalMsgBxDlg1&)> act;
     bool result;
 };
 
@@ -92,7 +92,7 @@ class LocalAnswerTest : public LocalBoxTest, public ::testing::WithParamInterfac
 {
 };
 
-void press(LocalMsgBxDlg& box, const char* name)
+void press(TLocalMsgBxDlg1& box, const char* name)
 {
     box.findChild<QPushButton*>(QLatin1String(name))->click();
 }
@@ -118,15 +118,15 @@ INSTANTIATE_TEST_SUITE_P(
     Buttons, LocalAnswerTest,
     ::testing::Values(
         AnswerCase{"first", MsgBxQuestion, QStringLiteral("No"),
-                   [](LocalMsgBxDlg& b) { press(b, "CentralMsgBxButtonOK"); }, true},
+                   [](TLocalMsgBxDlg1& b) { press(b, "CentralMsgBxButtonOK"); }, true},
         AnswerCase{"second", MsgBxQuestion, QStringLiteral("No"),
-                   [](LocalMsgBxDlg& b) { press(b, "CentralMsgBxButtonCancel"); }, false},
+                   [](TLocalMsgBxDlg1& b) { press(b, "CentralMsgBxButtonCancel"); }, false},
         AnswerCase{"closed", MsgBxQuestion, QStringLiteral("No"),
-                   [](LocalMsgBxDlg& b) { b.close(); }, false},
+                   [](TLocalMsgBxDlg1& b) { b.close(); }, false},
         AnswerCase{"escape", MsgBxQuestion, QStringLiteral("No"),
-                   [](LocalMsgBxDlg& b) { QTest::keyClick(&b, Qt::Key_Escape); }, false},
+                   [](TLocalMsgBxDlg1& b) { QTest::keyClick(&b, Qt::Key_Escape); }, false},
         AnswerCase{"notice_empty_second_caption", MsgBxNotice, QString(),
-                   [](LocalMsgBxDlg& b) { press(b, "CentralMsgBxButtonOK2"); }, true}),
+                   [](TLocalMsgBxDlg1& b) { press(b, "CentralMsgBxButtonOK2"); }, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LocalBoxTest, LaidOutLikeTheModalBoxWithTheLabelOneLower)

@@ -51,14 +51,14 @@ protected:
 
     template <typename T = QWidget> T* part(const char* name) { return child<T>(&box, name); }
 
-    MsgBxDlg box;
+    TMsgBxDlg1 box;
 };
 
 struct ResultCase
 {
     const char* name;
     int kind;
-    std::function<void(MsgBxDlg&)> act;
+    std::function<void(TMsgBxDlg1&)> act;
     int result;
     QString text;
 };
@@ -82,12 +82,12 @@ TEST_P(ModalResultTest, AnswersOnceThenNone)
     EXPECT_TRUE(part<QLineEdit>("MsgBxMaskEdit1")->text().isEmpty());
 }
 
-void clickButton(MsgBxDlg& box, const char* name)
+void clickButton(TMsgBxDlg1& box, const char* name)
 {
     box.findChild<QPushButton*>(QLatin1String(name))->click();
 }
 
-void typeAndEnter(MsgBxDlg& box, const QString& text)
+void typeAndEnter(TMsgBxDlg1& box, const QString& text)
 {
     auto* entry = box.findChild<QLineEdit*>(QStringLiteral("MsgBxMaskEdit1"));
     EXPECT_EQ(box.focusWidget(), entry);
@@ -100,30 +100,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ResultCase{"notice_ok",
                    MsgBxNotice,
-                   [](MsgBxDlg& b) { clickButton(b, "CentralMsgBxButtonOK2"); },
+                   [](TMsgBxDlg1& b) { clickButton(b, "CentralMsgBxButtonOK2"); },
                    1,
                    {}},
         ResultCase{"question_first",
                    MsgBxQuestion,
-                   [](MsgBxDlg& b) { clickButton(b, "CentralMsgBxButtonOK"); },
+                   [](TMsgBxDlg1& b) { clickButton(b, "CentralMsgBxButtonOK"); },
                    1,
                    {}},
         ResultCase{"question_second",
                    MsgBxQuestion,
-                   [](MsgBxDlg& b) { clickButton(b, "CentralMsgBxButtonCancel"); },
+                   [](TMsgBxDlg1& b) { clickButton(b, "CentralMsgBxButtonCancel"); },
                    2,
                    {}},
-        ResultCase{"question_closed", MsgBxQuestion, [](MsgBxDlg& b) { b.close(); }, 2, {}},
+        ResultCase{"question_closed", MsgBxQuestion, [](TMsgBxDlg1& b) { b.close(); }, 2, {}},
         ResultCase{"notice_escape",
                    MsgBxNotice,
-                   [](MsgBxDlg& b) { QTest::keyClick(&b, Qt::Key_Escape); },
+                   [](TMsgBxDlg1& b) { QTest::keyClick(&b, Qt::Key_Escape); },
                    2,
                    {}},
         ResultCase{"entry_enter", MsgBxEntry,
-                   [](MsgBxDlg& b) { typeAndEnter(b, QStringLiteral(" pass  word ")); }, 1,
+                   [](TMsgBxDlg1& b) { typeAndEnter(b, QStringLiteral(" pass  word ")); }, 1,
                    QStringLiteral(" pass  word ")},
         ResultCase{"entry_cancel_hands_text", MsgBxEntry,
-                   [](MsgBxDlg& b) {
+                   [](TMsgBxDlg1& b) {
                        QTest::keyClicks(b.findChild<QLineEdit*>(QStringLiteral("MsgBxMaskEdit1")),
                                         QStringLiteral("typed"));
                        clickButton(b, "CentralMsgBxButtonCancel");
@@ -398,7 +398,7 @@ TEST_F(ModalBoxTest, HookAnswersWithoutShowing)
 
 TEST(ModalBoxAlone, CreatedWithoutMainWindowAndNeverShown)
 {
-    MsgBxDlg box;
+    TMsgBxDlg1 box;
     EXPECT_FALSE(box.isVisible());
     EXPECT_EQ(box.objectName(), QStringLiteral("MsgBxDlg1"));
     EXPECT_EQ(box.title(), QStringLiteral("Warning"));
