@@ -1,8 +1,11 @@
 #include "close_signals.h"
 #include "credential_store.h"
 #include "font_substitutions.h"
+#include "local_msgbox.h"
 #include "main_window.h"
+#include "modal_msgbox.h"
 #include "program_folder.h"
+#include "silent_abort.h"
 #include "window_lifecycle.h"
 
 #include <QApplication>
@@ -33,10 +36,16 @@ int MainProgram(int argc, char* argv[])
 
     KeychainCredentialStore credentials(QStringLiteral("vesperline"));
     TForm1 Form1(&credentials);
+    TMsgBxDlg1 MsgBxDlg1;
+    TLocalMsgBxDlg1 LocalMsgBxDlg1;
+    MsgBxDlg1.setMainWindow(&Form1);
+    LocalMsgBxDlg1.setMainWindow(&Form1);
+    Form1.setMessageBoxes({&MsgBxDlg1, &LocalMsgBxDlg1});
     Form1.show();
 
     // SIGTERM, SIGINT and the end of the session close the window the normal way, so that no
-    // plain text and no tunnel are left behind and the watermark is kept.
+    // plain text and no tunnel are left behind and the watermark is kept. A box waiting for an
+    // answer is ended first.
     CloseSignals closeSignals([&Form1] { Form1.lifecycle().endRequested(); },
                               [&Form1] { Form1.lifecycle().endRequested(); });
     return app.exec();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client_state.h"
+#include "message_boxes.h"
 #include "nntp.h"
 #include "persisted_settings.h"
 
@@ -53,6 +54,10 @@ public:
 
     // Saves the persisted values to vesperline.ini and the credential storage.
     bool saveSettings();
+
+    // The message boxes, created after this window.
+    void setMessageBoxes(MessageBoxes boxes) { boxes_ = boxes; }
+    const MessageBoxes& messageBoxes() const { return boxes_; }
 
     // The start-up, the connection, the action buttons' states and the close handling.
     WindowLifecycle& lifecycle() { return *lifecycle_; }
@@ -156,6 +161,7 @@ private:
     std::optional<int> storedLeft_;
     std::optional<int> storedTop_;
 
+    MessageBoxes boxes_;
     ParamSettings params_;
     GpgOptions gpg_;
     ClientState state_;

@@ -1,11 +1,15 @@
 #include "window_lifecycle.h"
 
 #include "close_handling.h"
+#include "local_msgbox.h"
 #include "main_window.h"
 #include "mixmaster.h"
+#include "modal_msgbox.h"
+#include "msgbox_kinds.h"
 #include "program_folder.h"
 #include "scrub.h"
 #include "secure_memory.h"
+#include "silent_abort.h"
 #include "startup_steps.h"
 #include "status_panel.h"
 #include "stunnel_tunnel.h"
@@ -15,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -48,6 +53,65 @@ bool gridHoldsMessages(const QTableWidget& grid)
                 item && !item->text().isEmpty())
                 return true;
     return false;
+}
+
+// Tells a box closed by Escape or the window manager from one answered with its second button:
+// the box answers both the same way.
+class CloseWatcher final : public QObject
+{
+public:
+    explicit CloseWatcher(QObject* box) : box_(box) { box_->installEventFilter(this); }
+    ~CloseWatcher() override { box_->removeEventFilter(this); }
+    bool closed = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close ||
+            (event->type() == QEvent::KeyPress &&
+             static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape))
+            closed = true;
+        return false;
+    }
+
+private:
+    QObject* box_;
+};
+
+BoxCalls boxCallsFor(const MessageBoxes& boxes)
+{
+    BoxCalls calls;
+    QPointer<TMsgBxDlg1> modal = boxes.MsgBxDlg1;
+    QPointer<TLocalMsgBxDlg1> local = boxes.LocalMsgBxDlg1;
+    calls.modal = [modal](int kind, const QString& message, const QString& first,
+                          const QString& second, bool* closed) {
+        // Once the program has been told to end, no box waits for an answer any more.
+        if (!modal || terminationRequested()) {
+            if (closed)
+                *closed = true;
+            return MsgBxAnswerSecond;
+        }
+        if (!first.isEmpty() || !second.isEmpty())
+            modal->ButtonParams(first, second);
+        CloseWatcher watcher(modal);
+        QString answer;
+        modal->CentralMessagesRtn(kind, message, answer);
+        wipe(answer);
+        const int result = modal ? modal->MsgBxResult() : MsgBxAnswerSecond;
+        if (closed)
+            *closed = watcher.closed || terminationRequested();
+        return result;
+    };
+    calls.nonModal = [local](const QString& message) {
+        if (local)
+            local->CentralMessagesRtn(MsgBxNotice, message);
+    };
+    calls.dismissAll = [modal] {
+        requestTermination();
+        if (modal && modal->isVisible())
+            modal->reject();
+    };
+    return calls;
 }
 
 } // namespace
@@ -124,13 +188,22 @@ bool WindowLifecycle::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+const BoxCalls& WindowLifecycle::boxes()
+{
+    if (!boxes_.modal && form_.messageBoxes().MsgBxDlg1)
+        boxes_ = boxCallsFor(form_.messageBoxes());
+    return boxes_;
+}
+
 void WindowLifecycle::activated()
 {
     if (!form_.clientState().ActivatedOnce) {
         // Everything the first activation waits for keeps the client busy: a close request
         // meanwhile is held until it has ended.
         ActionButtons::BusyGuard guard(*buttons_);
-        FormActivate(*this);
+        // A box that waits when the program is told to end abandons the start-up.
+        if (!abortable([this] { FormActivate(*this); }))
+            setStartupFailed();
         return;
     }
     FormActivate(*this);
@@ -194,7 +267,7 @@ void WindowLifecycle::CloseButton1Click()
     form_.ParamControls->hide();
     const QString question = quitQuestionText(gridHoldsMessages(*form_.StringGrid1),
                                               form_.Memo1->toPlainText().isEmpty());
-    if (!boxes_.modal || boxes_.modal(2, question, QString(), QString(), nullptr) != 1)
+    if (!boxes().modal || boxes().modal(2, question, QString(), QString(), nullptr) != 1)
         return;
     form_.saveSettings();
     form_.close();
@@ -245,8 +318,10 @@ void WindowLifecycle::runCloseHandling()
 void WindowLifecycle::endRequested()
 {
     form_.DecryptOnly->setChecked(false);
-    if (boxes_.dismissAll)
-        boxes_.dismissAll();
+    if (boxes().dismissAll)
+        boxes().dismissAll();
+    else
+        requestTermination();
     form_.close();
 }
 
@@ -405,8 +480,8 @@ void WindowLifecycle::focusNextControl()
 
 void WindowLifecycle::notice(const QString& text, const QString& first, const QString& second)
 {
-    if (boxes_.modal)
-        boxes_.modal(1, text, first, second, nullptr);
+    if (boxes().modal)
+        boxes().modal(1, text, first, second, nullptr);
     else
         qWarning().noquote() << text;
 }
@@ -418,10 +493,10 @@ void WindowLifecycle::notice(const QString& text)
 
 BoxAnswer WindowLifecycle::ask(const QString& text, const QString& first, const QString& second)
 {
-    if (!boxes_.modal)
+    if (!boxes().modal)
         return BoxAnswer::Closed;
     bool closed = false;
-    const int answer = boxes_.modal(2, text, first, second, &closed);
+    const int answer = boxes().modal(2, text, first, second, &closed);
     if (closed)
         return BoxAnswer::Closed;
     return answer == 1 ? BoxAnswer::First : BoxAnswer::Second;
@@ -434,8 +509,8 @@ bool WindowLifecycle::askYesNo(const QString& text)
 
 void WindowLifecycle::noteNonModal(const QString& text)
 {
-    if (boxes_.nonModal)
-        boxes_.nonModal(text);
+    if (boxes().nonModal)
+        boxes().nonModal(text);
     else
         qWarning().noquote() << text;
 }

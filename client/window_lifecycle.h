@@ -135,6 +135,7 @@ private:
     bool askYesNo(const QString& text) override;
     void workAreaJoinsTabOrder() override;
 
+    const BoxCalls& boxes();
     void NewsGroupNmChange();
     void DefaultNG1Click();
     void runCloseHandling();

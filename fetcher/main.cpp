@@ -1,11 +1,6 @@
-#include <QApplication>
-#include <QWidget>
+#include "main_program.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("pingrove"));
-    window.show();
-    return app.exec();
+    return vl::MainProgram(argc, argv);
 }

@@ -1,0 +1,97 @@
+#include "msgbox_layout.h"
+
+#include "msgbox_kinds.h"
+
+#include <QFontMetrics>
+#include <algorithm>
+
+namespace vl {
+namespace {
+
+// The first characters of a text, never splitting a surrogate pair.
+QString shownPart(QStringView text)
+{
+    qsizetype length = std::min<qsizetype>(text.size(), MsgBxMaxShown);
+    if (length < text.size() && length > 0 && text[length - 1].isHighSurrogate())
+        --length;
+    return text.left(length).toString();
+}
+
+constexpr int frameWrapped = 310;
+constexpr int innerWrapped = 303;
+constexpr int windowWrapped = 309;
+
+} // namespace
+
+BoxText boxText(const QString& message, bool withEntry)
+{
+    BoxText text;
+    const bool centrePrefix = message.startsWith(MsgBxCentrePrefix);
+    if (withEntry) {
+        text.centred = centrePrefix;
+        text.caption = shownPart(QStringView(message).mid(centrePrefix ? 2 : 0));
+        return text;
+    }
+    if (centrePrefix || message.startsWith(MsgBxFitPrefix)) {
+        text.oneLine = true;
+        text.centred = centrePrefix;
+        text.caption = shownPart(QStringView(message).mid(2));
+        return text;
+    }
+    text.caption = shownPart(message);
+    return text;
+}
+
+QSize measureCaption(const QFontMetrics& metrics, const BoxText& text)
+{
+    const int align = text.centred ? Qt::AlignHCenter : Qt::AlignLeft;
+    const int far = 1 << 20;
+    const QRect bounds =
+        text.oneLine
+            ? metrics.boundingRect(QRect(0, 0, far, far), align | Qt::AlignTop, text.caption)
+            : metrics.boundingRect(QRect(0, 0, MsgBxWrapWidth, far),
+                                   align | Qt::AlignTop | Qt::TextWordWrap, text.caption);
+    // An empty label still takes one line.
+    return {bounds.width(), std::max(bounds.height(), metrics.height())};
+}
+
+BoxLayout layoutBox(const BoxText& text, QSize textSize, bool withEntry, int labelTop)
+{
+    BoxLayout box;
+    const int h = textSize.height();
+    int labelWidth = MsgBxWrapWidth;
+    int frameWidth = frameWrapped;
+    int innerWidth = innerWrapped;
+    int windowWidth = windowWrapped;
+    if (text.oneLine && !withEntry) {
+        // The label never gets narrower than its minimum of 281 pixels.
+        labelWidth = std::max(MsgBxWrapWidth, textSize.width());
+        frameWidth = labelWidth + 25;
+        innerWidth = labelWidth + 18;
+        windowWidth = labelWidth + 24;
+    }
+    const int innerHeight = h + (withEntry ? 109 : 80);
+    const int buttonTop = innerHeight - 27;
+    const int frameHeight = innerHeight + 7;
+
+    box.window = {windowWidth, frameHeight - 1};
+    box.frame = {frameWidth, frameHeight};
+    box.inner = {4, 4, innerWidth, innerHeight};
+    box.label = {9, labelTop, labelWidth, h};
+    if (withEntry) {
+        box.entry = {11, labelTop + h + 7, MsgBxWrapWidth, 22};
+        box.show = {10, buttonTop + 2, 20, 19};
+        box.showLabel = {26, buttonTop + 2, 33, 19};
+    }
+    box.okPanel = {innerWidth / 2 - MsgBxOkPanelWidth / 2, buttonTop};
+    box.okCancelPanel = {innerWidth / 2 - MsgBxOkCancelPanelWidth / 2, buttonTop};
+    return box;
+}
+
+QPoint centredOn(const QRect& mainWindow, QSize box)
+{
+    return {mainWindow.left() + mainWindow.width() / 2 - box.width() / 2,
+            mainWindow.top() + mainWindow.height() / 2 - box.height() / 2};
+}
+
+} // namespace vl

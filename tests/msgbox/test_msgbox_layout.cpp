@@ -1,0 +1,182 @@
+#include "msgbox_layout.h"
+#include "msgbox_style.h"
+
+#include <QFontMetrics>
+#include <gtest/gtest.h>
+
+namespace vl {
+namespace {
+
+struct TextCase
+{
+    const char* name;
+    QString message;
+    bool withEntry;
+    QString caption;
+    bool oneLine;
+    bool centred;
+};
+
+void PrintTo(const TextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BoxTextTest : public ::testing::TestWithParam<TextCase>
+{
+};
+
+TEST_P(BoxTextTest, PrefixAndCut)
+{
+    const TextCase& c = GetParam();
+    const BoxText text = boxText(c.message, c.withEntry);
+    EXPECT_EQ(text.caption, c.caption);
+    EXPECT_EQ(text.oneLine, c.oneLine);
+    EXPECT_EQ(text.centred, c.centred);
+}
+
+const QString longText = QString(300, QLatin1Char('x'));
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, BoxTextTest,
+    ::testing::Values(
+        TextCase{"plain", QStringLiteral("Hello"), false, QStringLiteral("Hello"), false, false},
+        TextCase{"fit", QStringLiteral("C>Hello"), false, QStringLiteral("Hello"), true, false},
+        TextCase{"centre", QStringLiteral("C*Quit program?"), false,
+                 QStringLiteral("Quit program?"), true, true},
+        TextCase{"lower case is no prefix", QStringLiteral("c*Hi"), false, QStringLiteral("c*Hi"),
+                 false, false},
+        TextCase{"prefix alone", QStringLiteral("C*"), false, QString(), true, true},
+        TextCase{"entry keeps fit prefix", QStringLiteral("C>Name"), true, QStringLiteral("C>Name"),
+                 false, false},
+        TextCase{"entry centres wrapped", QStringLiteral("C*Passphrase"), true,
+                 QStringLiteral("Passphrase"), false, true},
+        TextCase{"300 cut to 255", longText, false, longText.left(255), false, false},
+        TextCase{"cut after prefix", QStringLiteral("C>") + longText, false, longText.left(255),
+                 true, false},
+        TextCase{"entry cut after prefix", QStringLiteral("C*") + longText, true,
+                 longText.left(255), false, true},
+        // A character outside the basic plane is never cut in half.
+        TextCase{"surrogate pair at the cut",
+                 QString(254, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x94\x91") +
+                     QStringLiteral("b"),
+                 false, QString(254, QLatin1Char('a')), false, false}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+// Sizes as the design gives them, from the measured text size.
+struct GeometryCase
+{
+    const char* name;
+    QString message;
+    bool withEntry;
+};
+
+void PrintTo(const GeometryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BoxGeometryTest : public ::testing::TestWithParam<GeometryCase>
+{
+};
+
+TEST_P(BoxGeometryTest, FollowsTheMeasuredText)
+{
+    const GeometryCase& c = GetParam();
+    const QFontMetrics metrics(msgBoxFont(11));
+    const BoxText text = boxText(c.message, c.withEntry);
+    const QSize measured = measureCaption(metrics, text);
+    const int h = measured.height();
+    const BoxLayout box = layoutBox(text, measured, c.withEntry, 44);
+
+    // One line of text is one font height; wrapped text never exceeds the wrap width.
+    if (text.oneLine && !text.caption.contains(QLatin1Char('\n'))) {
+        EXPECT_EQ(h, metrics.height());
+    }
+    if (!text.oneLine) {
+        EXPECT_LE(measured.width(), MsgBxWrapWidth);
+    }
+
+    const int w = text.oneLine && !c.withEntry ? std::max(281, measured.width()) : 281;
+    const int windowWidth = text.oneLine && !c.withEntry ? w + 24 : 309;
+    const int extra = c.withEntry ? 115 : 86;
+    EXPECT_EQ(box.window, QSize(windowWidth, h + extra));
+    EXPECT_GE(box.window.width(), 305);
+    EXPECT_EQ(box.frame, QSize(box.window.width() + 1, box.window.height() + 1));
+    // Navy shows 4 pixels at the top and left, 2 at the right and bottom.
+    EXPECT_EQ(box.inner.topLeft(), QPoint(4, 4));
+    EXPECT_EQ(box.window.width() - box.inner.right() - 1, 2);
+    EXPECT_EQ(box.window.height() - box.inner.bottom() - 1, 2);
+    EXPECT_EQ(box.label, QRect(9, 44, w, h));
+    EXPECT_EQ(box.okPanel.y(), h + (c.withEntry ? 82 : 53));
+    EXPECT_EQ(box.okCancelPanel.y(), box.okPanel.y());
+    EXPECT_EQ(box.okPanel.x(), box.inner.width() / 2 - 35);
+    EXPECT_EQ(box.okCancelPanel.x(), box.inner.width() / 2 - 72);
+    if (c.withEntry) {
+        EXPECT_EQ(box.entry, QRect(11, 44 + h + 7, 281, 22));
+        EXPECT_EQ(box.show, QRect(10, box.okPanel.y() + 2, 20, 19));
+        EXPECT_EQ(box.showLabel, QRect(26, box.okPanel.y() + 2, 33, 19));
+    } else {
+        EXPECT_TRUE(box.entry.isNull());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BoxGeometryTest,
+    ::testing::Values(
+        GeometryCase{"short_question_centred", QStringLiteral("C*Quit program?"), false},
+        GeometryCase{"wrapped_300_characters", QStringLiteral("word ").repeated(60), false},
+        GeometryCase{"fit_wider_than_wrap",
+                     QStringLiteral("C>") + QStringLiteral("A line far wider than the box "
+                                                           "would be when wrapped at its width"),
+                     false},
+        GeometryCase{"centred_two_lines", QStringLiteral("C*First line\nSecond line"), false},
+        GeometryCase{"empty_notice", QString(), false},
+        GeometryCase{"entry_one_line", QStringLiteral("Enter passphrase"), true},
+        GeometryCase{"entry_fit_prefix_wraps",
+                     QStringLiteral("C>") + QStringLiteral("wrapped ").repeated(20), true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BoxGeometry, LinesAddHeightAndWidthHasNoUpperLimit)
+{
+    const QFontMetrics metrics(msgBoxFont(11));
+    auto sizeOf = [&](const QString& message) {
+        const BoxText text = boxText(message, false);
+        return layoutBox(text, measureCaption(metrics, text), false, 44).window;
+    };
+    const QSize one = sizeOf(QStringLiteral("C*First line"));
+    const QSize two = sizeOf(QStringLiteral("C*First line\nSecond line"));
+    EXPECT_EQ(one, QSize(305, metrics.height() + 86));
+    EXPECT_EQ(two.height() - one.height(), metrics.lineSpacing());
+    EXPECT_EQ(two.width(), 305);
+
+    const QString wide = QStringLiteral("wide ").repeated(40);
+    EXPECT_EQ(sizeOf(QStringLiteral("C>") + wide).width(), metrics.horizontalAdvance(wide) + 24);
+    EXPECT_EQ(sizeOf(wide).width(), 309);
+}
+
+TEST(BoxGeometry, CentresWithIntegerHalves)
+{
+    struct Case
+    {
+        QRect main;
+        QSize box;
+        QPoint topLeft;
+    };
+    const Case cases[] = {
+        {{101, 57, 891, 517}, {309, 99}, {392, 266}}, {{101, 57, 891, 517}, {305, 128}, {394, 251}},
+        {{0, 0, 309, 99}, {309, 99}, {0, 0}},         {{-301, -7, 3, 5}, {4, 4}, {-302, -7}},
+        {{10, 10, 100, 50}, {309, 99}, {-94, -14}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(centredOn(c.main, c.box), c.topLeft) << c.main.x() << "," << c.box.width();
+}
+
+} // namespace
+} // namespace vl
