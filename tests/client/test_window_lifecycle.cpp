@@ -1,22 +1,27 @@
 #include "credential_store.h"
 #include "keyboard_state.h"
+#include "local_msgbox.h"
 #include "main_window.h"
+#include "modal_msgbox.h"
 #include "nntp_test_server.h"
 #include "pause.h"
 #include "persisted_settings.h"
 #include "program_folder.h"
+#include "silent_abort.h"
 #include "window_lifecycle.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <deque>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -329,6 +334,92 @@ TEST_F(Lifecycle, WithoutAStoredNameTheFirstChangeIsSkipped)
     EXPECT_EQ(form->HighWtrMark->text(), QStringLiteral("4000"));
     form->NewsGroupNm->setText(QStringLiteral("alt.test"));
     EXPECT_EQ(form->HighWtrMark->text(), QStringLiteral("0"));
+}
+
+// The real boxes: a test acts inside the box's own event loop once it is shown.
+class RealBoxes : public Lifecycle
+{
+protected:
+    void TearDown() override
+    {
+        clearTerminationRequest();
+        Lifecycle::TearDown();
+    }
+    std::unique_ptr<TForm1> makeRealForm()
+    {
+        auto form = std::make_unique<TForm1>(&store);
+        box.setMainWindow(form.get());
+        local.setMainWindow(form.get());
+        form->setMessageBoxes({&box, &local});
+        TForm1* f = form.get();
+        form->lifecycle().setStartupSteps({[f] {
+                                               f->gpgOptions().UserKeyFound =
+                                                   QStringLiteral("DEADBEEF");
+                                               return true;
+                                           },
+                                           {},
+                                           {},
+                                           {},
+                                           [this] { ++wizardRuns; }});
+        return form;
+    }
+    // Runs action once the modal box is on screen.
+    void whenBoxShown(std::function<void()> action)
+    {
+        auto* poll = new QTimer(&box);
+        QObject::connect(poll, &QTimer::timeout, [this, poll, action] {
+            if (!box.isVisible())
+                return;
+            poll->deleteLater();
+            poll->stop();
+            action();
+        });
+        poll->start(10);
+    }
+
+    TMsgBxDlg1 box;
+    TLocalMsgBxDlg1 local;
+    int wizardRuns = 0;
+};
+
+TEST_F(RealBoxes, EscapeOnTheWizardOfferCountsAsNoWhileSetupRunsTheWizard)
+{
+    writeIni();
+    store.remove(SettingsStorage::subjectSecretName());
+    {
+        auto form = makeRealForm();
+        whenBoxShown([this] {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(&box, &escape);
+        });
+        start(*form);
+        EXPECT_TRUE(form->clientState().StartupFailed);
+        EXPECT_EQ(wizardRuns, 0);
+    }
+    auto form = makeRealForm();
+    box.setNextAnswer(2); // "Setup"
+    box.setNextAnswer(1); // the notice that follows
+    start(*form);
+    EXPECT_EQ(wizardRuns, 1);
+    ASSERT_EQ(box.answeredBoxes().size(), 2);
+    EXPECT_EQ(box.answeredBoxes()[0].secondCaption, QStringLiteral("Setup"));
+    // The wizard here left the subject empty, so the later check fails with its notice.
+    EXPECT_TRUE(box.answeredBoxes()[1].message.startsWith(
+        QStringLiteral("Your 'Secret subject (hSub)' located in Params was not found.")));
+}
+
+TEST_F(RealBoxes, AnEndRequestDuringTheRetryQuestionEndsTheStartUpAndClosesNormally)
+{
+    writeIni({}, test::unusedPort());
+    auto form = makeRealForm();
+    write("System/msgtemp.txt", "plain text");
+    whenBoxShown([&] { form->lifecycle().endRequested(); });
+    start(*form);
+    QApplication::processEvents();
+    EXPECT_TRUE(form->clientState().StartupFailed);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(QFile::exists(programFolder() + QStringLiteral("System/msgtemp.txt")));
+    EXPECT_TRUE(read("vesperline.ini").contains("SaveHighWaterMark_Text=4000\r\n"));
 }
 
 } // namespace
