@@ -480,6 +480,7 @@ void WindowLifecycle::focusNextControl()
 
 void WindowLifecycle::notice(const QString& text, const QString& first, const QString& second)
 {
+    qCInfo(lcConnection).noquote() << "notice:" << text;
     if (boxes().modal)
         boxes().modal(1, text, first, second, nullptr);
     else
@@ -493,6 +494,7 @@ void WindowLifecycle::notice(const QString& text)
 
 BoxAnswer WindowLifecycle::ask(const QString& text, const QString& first, const QString& second)
 {
+    qCInfo(lcConnection).noquote() << "question:" << text;
     if (!boxes().modal)
         return BoxAnswer::Closed;
     bool closed = false;
@@ -543,6 +545,7 @@ bool WindowLifecycle::AcquireGpgKeys()
 {
     if (steps_.AcquireGpgKeys)
         return steps_.AcquireGpgKeys();
+    qCInfo(lcConnection) << "no GnuPG key listing in this build";
     notice(QStringLiteral("The GnuPG key listing is not part of this build, so the keys in "
                           "Params cannot be checked."));
     TempDisableBtns(false, true);
