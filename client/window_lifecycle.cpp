@@ -164,15 +164,15 @@ WindowLifecycle::WindowLifecycle(TForm1& form)
     workAreaMenu_ = form_.Memo1->contextMenuPolicy();
     gridMenu_ = form_.StringGrid1->contextMenuPolicy();
     buttons_ = std::make_unique<ActionButtons>(
-        std::move(set), ActionButtons::State{[this] { return form_.clientState().StartupFailed; },
-                                             [this] { return form_.ParamsPanel->isVisible(); },
-                                             [this] { return form_.DisableMsgCheck->isChecked(); },
-                                             [this](bool popUp) {
-                                                 form_.Memo1->setContextMenuPolicy(
-                                                     popUp ? workAreaMenu_ : Qt::NoContextMenu);
-                                                 form_.StringGrid1->setContextMenuPolicy(
-                                                     popUp ? gridMenu_ : Qt::NoContextMenu);
-                                             }});
+        std::move(set),
+        ActionButtons::State{
+            [this] { return form_.clientState().StartupFailed; },
+            [this] { return form_.ParamsPanel->isVisibleTo(&form_); },
+            [this] { return form_.DisableMsgCheck->isChecked(); },
+            [this](bool popUp) {
+                form_.Memo1->setContextMenuPolicy(popUp ? workAreaMenu_ : Qt::NoContextMenu);
+                form_.StringGrid1->setContextMenuPolicy(popUp ? gridMenu_ : Qt::NoContextMenu);
+            }});
     connect(form_.CloseButton1, &QPushButton::clicked, this, &WindowLifecycle::CloseButton1Click);
 }
 
@@ -236,8 +236,8 @@ bool WindowLifecycle::selectGroupAndShowHigh(QString& error)
 
 void WindowLifecycle::LastWMLabelDblClick()
 {
-    if (!labelDoubleClickSetsWatermark(form_.ProgressPanel->isVisible(),
-                                       form_.ParamsPanel->isVisible()))
+    if (!labelDoubleClickSetsWatermark(form_.ProgressPanel->isVisibleTo(&form_),
+                                       form_.ParamsPanel->isVisibleTo(&form_)))
         return;
     const qint64 high = form_.IdNNTP1.GroupHigh();
     setWatermark(high);

@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <deque>
@@ -324,6 +325,21 @@ TEST_F(Lifecycle, TheNewsGroupNameAndTheLabelsSetTheWatermark)
     doubleClick();
     EXPECT_EQ(form->HighWtrMark->text(), QStringLiteral("5000"));
     EXPECT_EQ(form->LastWMLabel->text(), QStringLiteral("Last WM: 5000"));
+}
+
+TEST_F(Lifecycle, MinimisingHidesTheWindowBehindTheTrayIconAndItsClickBringsItBack)
+{
+    writeIni();
+    modifiers = Qt::ShiftModifier;
+    auto form = makeForm();
+    start(*form);
+    form->setWindowState(Qt::WindowMinimized);
+    QApplication::processEvents();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form->TrayIcon1->isVisible());
+    Q_EMIT form->TrayIcon1->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isMinimized());
 }
 
 TEST_F(Lifecycle, WithoutAStoredNameTheFirstChangeIsSkipped)
