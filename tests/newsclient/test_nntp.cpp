@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -140,6 +141,64 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     {"OVER"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Nntp, ModeSelectsTheModeCommand)
+{
+    EXPECT_EQ(TIdNNTP().Mode(), vl::TIdModeType::mtReader);
+    EXPECT_EQ(TIdNNTP().Port(), 119);
+    const std::pair<vl::TIdModeType, std::string> cases[] = {
+        {vl::TIdModeType::mtReader, "MODE READER\r\n"},
+        {vl::TIdModeType::mtStream, "MODE STREAM\r\n"},
+        {vl::TIdModeType::mtIHAVE, ""},
+    };
+    for (const auto& [mode, modeLine] : cases) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        NntpTestServer server;
+        server.serve([](const std::string& command) {
+            return Answer::send(command.rfind("MODE ", 0) == 0 ? "200 ok\r\n" : "500 what?\r\n");
+        });
+        TIdNNTP nntp;
+        prepare(nntp, server.port());
+        nntp.SetMode(mode);
+        nntp.NntpConnect();
+        EXPECT_EQ(server.received(), modeLine + "CAPABILITIES\r\nLIST EXTENSIONS\r\n");
+    }
+}
+
+TEST(Nntp, EachConnectRenewsTheCapabilities)
+{
+    NntpTestServer server;
+    std::vector<Answer> script = {Answer::send("200 reader\r\n"),
+                                  Answer::send("101 list\r\nOVER\r\n.\r\n"),
+                                  Answer::send("205 bye\r\n")};
+    script.insert(script.end(), plainOpening.begin(), plainOpening.end());
+    script.push_back(Answer::send("224 overview\r\n.\r\n"));
+    server.play(script);
+    TIdNNTP nntp;
+    prepare(nntp, server.port());
+    nntp.NntpConnect();
+    EXPECT_TRUE(nntp.OverAdvertised());
+    nntp.NntpDisconnect();
+
+    nntp.NntpConnect();
+    EXPECT_FALSE(nntp.OverAdvertised());
+    EXPECT_TRUE(nntp.CapabilityList().empty());
+    std::vector<std::string> lines;
+    nntp.NntpOverview("1-2", lines);
+    EXPECT_EQ(server.commands().back(), "XOVER 1-2");
+}
+
+TEST(Nntp, FailingConnectedHandlerLeavesTheConnectionClosed)
+{
+    NntpTestServer server;
+    TIdNNTP nntp;
+    prepare(nntp, server.port());
+    nntp.SetOnConnected([] { throw std::runtime_error("handler failed"); });
+    EXPECT_THROW(nntp.NntpConnect(), std::runtime_error);
+    EXPECT_FALSE(nntp.NntpIsConnected());
+    EXPECT_TRUE(server.waitForClose(2s));
+    EXPECT_EQ(server.received(), "");
+}
 
 TEST(Nntp, Greeting502IsRefusedQuitTriedAndClosed)
 {
