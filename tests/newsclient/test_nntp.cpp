@@ -586,6 +586,49 @@ INSTANTIATE_TEST_SUITE_P(
                   true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Nntp, ServedGroupBrokenAtAGivenCommand)
+{
+    vl::test::NewsGroup group("alt.anonymous.messages");
+    vl::test::generateOverview(1, 5, "my secret", 3, &group);
+    struct Break
+    {
+        const char* name;
+        std::function<void(NntpTestServer&)> arm;
+        std::function<void(TIdNNTP&)> call;
+        bool closedByPeer;
+    };
+    std::vector<std::string> lines;
+    TIdMessage msg;
+    const Break breaks[] = {
+        {"drop mid-list", [](NntpTestServer& s) { s.dropAt("over", "224 overview\r\n1\tone\r\n"); },
+         [&](TIdNNTP& n) { n.NntpOverview("1-5", lines); }, true},
+        {"stall in the article",
+         [](NntpTestServer& s) { s.stallAt("ARTICLE", "220 2 <2@x>\r\nSubject: a\r\n"); },
+         [&](TIdNNTP& n) { n.NntpFetchArticle(msg, 2); }, false},
+    };
+    for (const Break& b : breaks) {
+        SCOPED_TRACE(b.name);
+        NntpTestServer server;
+        server.serve(group);
+        b.arm(server);
+        TIdNNTP nntp;
+        prepare(nntp, server.port());
+        nntp.SetReadTimeout(150ms);
+        nntp.NntpConnect();
+        nntp.NntpSelectGroup("alt.anonymous.messages");
+        EXPECT_EQ(nntp.GroupHigh(), 5);
+        try {
+            b.call(nntp);
+            ADD_FAILURE() << "no error";
+        } catch (const vl::EIdConnClosedGracefully&) {
+            EXPECT_TRUE(b.closedByPeer);
+        } catch (const vl::EIdTimeout&) {
+            EXPECT_FALSE(b.closedByPeer);
+        }
+        EXPECT_FALSE(nntp.NntpIsConnected());
+    }
+}
+
 TEST(Nntp, LineBreaksInArgumentsAreRefusedAndNeverSent)
 {
     NntpTestServer server;
