@@ -1,5 +1,6 @@
 #include "gpg_command.h"
 
+#include "program_folder.h"
 #include "secure_memory.h"
 
 #include <QFileInfo>
@@ -38,7 +39,8 @@ GpgStatus parseGpgStatus(const QByteArray& statusOutput)
             status.goodSig = true;
         else if (keyword == "VALIDSIG") {
             status.validSig = true;
-            status.validSigFingerprint = line.mid(blank + 1).split(' ').value(0);
+            if (blank > 0)
+                status.validSigFingerprint = line.mid(blank + 1).split(' ').value(0);
         } else if (keyword == "BADSIG")
             status.badSig = true;
         else if (keyword == "ERRSIG")
@@ -77,7 +79,9 @@ ProcessRequest gpgRequest(const GpgSettings& settings, const GpgRun& run)
     ProcessRequest request;
     request.program = settings.program;
     request.arguments = gpgArguments(settings, run);
-    request.workingFolder = run.workingFolder;
+    // Both ways of running must agree: left to the runner, the capturing way would start gpg in
+    // its own folder, away from the files the command names.
+    request.workingFolder = run.workingFolder.isEmpty() ? programFolder() : run.workingFolder;
     request.statusFdOption = QStringLiteral("--status-fd");
     request.output = run.captureOutput ? OutputMode::Capture : OutputMode::Discard;
     if (run.passphrase) {

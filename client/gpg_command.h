@@ -29,7 +29,7 @@ struct GpgSettings
 struct GpgRun
 {
     QStringList arguments;
-    // Where the run's bare file names lie (P for the operations of the work area).
+    // Where the run's bare file names lie; empty: P, where the operations keep their files.
     QString workingFolder;
     bool withKeyrings = true;     // the key-ring options, when the settings name a ring
     bool withThrowKeyIds = false; // encryptions to a key

@@ -1,9 +1,11 @@
 #include "close_signals.h"
+#include "console_window.h"
 #include "credential_store.h"
 #include "font_substitutions.h"
 #include "local_msgbox.h"
 #include "main_window.h"
 #include "modal_msgbox.h"
+#include "process_runner.h"
 #include "program_folder.h"
 #include "silent_abort.h"
 #include "window_lifecycle.h"
@@ -41,6 +43,12 @@ int MainProgram(int argc, char* argv[])
     MsgBxDlg1.setMainWindow(&Form1);
     LocalMsgBxDlg1.setMainWindow(&Form1);
     Form1.setMessageBoxes({&MsgBxDlg1, &LocalMsgBxDlg1});
+    installConsoleWindows();
+    setBringToFrontHook([&Form1] {
+        Form1.raise();
+        Form1.activateWindow();
+        Form1.repaint();
+    });
     Form1.show();
 
     // SIGTERM, SIGINT and the end of the session close the window the normal way, so that no

@@ -176,6 +176,7 @@ StorageStatus SettingsStorage::restore(PersistedValues& values)
     }
 
     bool iniChanged = false;
+    unreadSecrets_.clear();
     for (const auto& k : secretKeys) {
         QString& field = values.*k.field;
         wipe(field);
@@ -205,11 +206,13 @@ StorageStatus SettingsStorage::restore(PersistedValues& values)
             continue;
         }
         CredentialResult read = store_->read(k.storeName());
-        if (read.ok)
+        if (read.ok) {
             field = QString(read.secret.constData(), read.secret.size());
-        else
+        } else {
+            unreadSecrets_ << k.storeName();
             status.errors << QStringLiteral("The %1 could not be read: %2")
                                  .arg(QLatin1String(k.what), read.error);
+        }
     }
 
     if (iniChanged && !ini.save(iniPath_))
@@ -239,16 +242,22 @@ StorageStatus SettingsStorage::save(const PersistedValues& values)
 
     for (const auto& k : secretKeys) {
         const QString& secret = values.*k.field;
+        // Removing it would lose a secret that only could not be read at start.
+        if (secret.isEmpty() && unreadSecrets_.contains(k.storeName()))
+            continue;
         if (!store_) {
-            status.errors << notKept(k.what, noStore());
+            if (!secret.isEmpty())
+                status.errors << notKept(k.what, noStore());
             continue;
         }
         const CredentialResult result =
             secret.isEmpty() ? store_->remove(k.storeName()) : store_->write(k.storeName(), secret);
-        if (result.ok)
+        if (result.ok) {
             ini.remove(section, key(k.legacyIniKey)); // the storage holds it now
-        else
+            unreadSecrets_.removeAll(k.storeName());
+        } else {
             status.errors << notKept(k.what, result.error);
+        }
     }
 
     if (!ini.save(iniPath_))

@@ -74,7 +74,9 @@ public:
     StorageStatus restore(PersistedValues& values);
 
     // Writes the values to vesperline.ini (keeping whatever else the file holds) and the two
-    // secrets to the credential storage; an emptied secret is removed from the storage.
+    // secrets to the credential storage; an emptied secret is removed from the storage. A secret
+    // that the last restore could not read started empty, so its empty field says nothing: the
+    // storage keeps what it holds.
     StorageStatus save(const PersistedValues& values);
 
     // The names of the two secrets in the credential storage.
@@ -86,6 +88,7 @@ public:
 private:
     QString iniPath_;
     CredentialStore* store_;
+    QStringList unreadSecrets_; // storage names the last restore could not read
 };
 
 } // namespace vl

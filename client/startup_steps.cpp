@@ -1,5 +1,6 @@
 #include "startup_steps.h"
 
+#include "digits_only.h"
 #include "program_folder.h"
 #include "scrub.h"
 
@@ -12,11 +13,13 @@ void DisableGhosting() {}
 
 RestoredWatermark restoreWatermark(const QString& saved)
 {
-    bool ok = false;
-    const qlonglong value = saved.trimmed().toLongLong(&ok);
+    // "High WM" takes digits only; a sign or a blank from a hand-edited file would stand in it.
+    const QString text = saved.trimmed();
+    bool ok = !text.isEmpty() && DigitsOnly(text).size() == text.size();
+    const qlonglong value = ok ? text.toLongLong(&ok) : 0;
     if (!ok)
         return {QStringLiteral("0"), 0};
-    return {saved, value};
+    return {text, value};
 }
 
 void removeLeftoverFiles()

@@ -16,7 +16,7 @@ namespace vl {
 void DisableGhosting();
 
 // The watermark saved at the last close, as text and value for "High WM". A saved text that is
-// empty or no decimal number (a first run) gives 0.
+// empty (a first run), not all decimal digits once trimmed, or beyond 64 bits gives 0.
 struct RestoredWatermark
 {
     QString text;

@@ -355,10 +355,16 @@ void TForm1::Button1Click()
     refresh.wget = wgetRunner_;
     lastRefresh_ = refresh.run({programFolder_, Edit7->text(), ComboBox1->currentText(),
                                 pingerAddress_, QDir::currentPath()});
-    if (!lastRefresh_.error.isEmpty())
-        showErrorNotice(lastRefresh_.error);
     if (autoUpdate_ && !lastRefresh_.timeLogWritten)
         exitCode_ = 1;
+    if (!lastRefresh_.error.isEmpty()) {
+        // The run ends here: "Update Stats" stays disabled until the program is started again.
+        running_ = false;
+        showErrorNotice(lastRefresh_.error);
+        if (closeRequested_)
+            close();
+        return;
+    }
 
     FlatButton1->setButtonEnabled(true);
     FlatButton1->setFontColor(navy);

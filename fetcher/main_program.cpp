@@ -1,5 +1,6 @@
 #include "main_program.h"
 
+#include "close_signals.h"
 #include "error_notice.h"
 #include "fetcher_form.h"
 #include "modal_msgbox.h"
@@ -37,6 +38,9 @@ int MainProgram(int argc, char* argv[])
     // pingrove carries the client's modal message box: created once, never shown.
     TMsgBxDlg1 MsgBxDlg1;
     form.show();
+    // SIGTERM and SIGINT close the window the normal way, so that its state is kept; during a
+    // refresh the close waits for the run's end like any other.
+    CloseSignals closeSignals([&form] { form.close(); }, {});
     const int status = app.exec();
     return status != 0 ? status : form.exitCode();
 }

@@ -65,7 +65,7 @@ void refuseLineBreaks(std::string_view argument)
 class CommandLine
 {
 public:
-    CommandLine(std::string_view command)
+    explicit CommandLine(std::string_view command)
     {
         refuseLineBreaks(command);
         m_line.reserve(command.size() + 2);
@@ -182,9 +182,10 @@ void TIdNNTP::NntpConnect()
 {
     m_connection.SetIdleTimeout(m_readTimeout);
     m_connection.Connect(m_host, m_port, m_connectTimeout);
-    if (m_onConnected)
-        m_onConnected();
     try {
+        // Inside the guard: a failing handler must not leave the connection open.
+        if (m_onConnected)
+            m_onConnected();
         m_greetingReply = readReply();
     } catch (...) {
         NntpClose(false);

@@ -1,4 +1,5 @@
 #include "gpg_command.h"
+#include "program_folder.h"
 #include "test_paths.h"
 
 #include <QDir>
@@ -105,6 +106,24 @@ TEST(GpgCommand, RunWithoutAPassphraseHasNoInputNoFlushAndNoStrayOptions)
     EXPECT_EQ(seen[0].output, vl::OutputMode::Discard);
 }
 
+// The operations name their files by bare name in P: both ways run gpg there unless told
+// otherwise, never in the folder of the gpg program.
+TEST(GpgCommand, RunsInTheProgramFolderUnlessTheRunNamesAFolder)
+{
+    const QString previous = vl::programFolder();
+    vl::setProgramFolder(QStringLiteral("/p"));
+    vl::GpgSettings settings;
+    settings.program = QStringLiteral("/p/GnuPG/gpg");
+    for (const bool capture : {true, false}) {
+        vl::GpgRun run;
+        run.captureOutput = capture;
+        EXPECT_EQ(vl::gpgRequest(settings, run).workingFolder, QStringLiteral("/p/"));
+        run.workingFolder = QStringLiteral("/p/Mixmaster/");
+        EXPECT_EQ(vl::gpgRequest(settings, run).workingFolder, QStringLiteral("/p/Mixmaster/"));
+    }
+    vl::setProgramFolder(previous);
+}
+
 TEST(GpgStatus, OutcomesComeFromStatusKeywordsNeverFromUserIds)
 {
     struct Case
@@ -125,6 +144,7 @@ TEST(GpgStatus, OutcomesComeFromStatusKeywordsNeverFromUserIds)
          "[GNUPG:] BADSIG 0123 GOODSIG VALIDSIG DECRYPTION_OKAY\n", false, false},
         {"keywords in plain output", "gpg: [GNUPG:] GOODSIG\nGOODSIG\n VALIDSIG x\n", false, false},
         {"prefix of a keyword", "[GNUPG:] GOODSIGNATURE x\n[GNUPG:] VALIDSIGX y\n", false, false},
+        {"cut-off status line", "[GNUPG:] GOODSIG 0123 A\n[GNUPG:] VALIDSIG", false, true},
     };
     for (const Case& c : cases) {
         const vl::GpgStatus status = vl::parseGpgStatus(c.status);
@@ -134,6 +154,7 @@ TEST(GpgStatus, OutcomesComeFromStatusKeywordsNeverFromUserIds)
     const vl::GpgStatus valid =
         vl::parseGpgStatus("[GNUPG:] VALIDSIG ABCDEF0123 2026-12-21 x\n[GNUPG:] NEWSIG\n");
     EXPECT_EQ(valid.validSigFingerprint, QByteArray("ABCDEF0123"));
+    EXPECT_TRUE(vl::parseGpgStatus("[GNUPG:] VALIDSIG\n").validSigFingerprint.isEmpty());
     EXPECT_TRUE(valid.has("NEWSIG"));
     EXPECT_FALSE(valid.has("NEW"));
 }
@@ -157,6 +178,7 @@ protected:
         make.arguments = {
             QStringLiteral("--quick-gen-key"), QStringLiteral("Vesper Test <vesper@example.org>"),
             QStringLiteral("ed25519"), QStringLiteral("sign"), QStringLiteral("never")};
+        make.workingFolder = home;
         make.passphrase = passphrase;
         const vl::GpgResult made = vl::runGpg(settings(), make);
         for (const QByteArray& line : made.status.lines) {
@@ -166,6 +188,7 @@ protected:
         vl::GpgRun sub;
         sub.arguments = {QStringLiteral("--quick-add-key"), fingerprint, QStringLiteral("cv25519"),
                          QStringLiteral("encr"), QStringLiteral("never")};
+        sub.workingFolder = home;
         sub.passphrase = passphrase;
         vl::runGpg(settings(), sub);
     }

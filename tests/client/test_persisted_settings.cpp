@@ -211,6 +211,42 @@ TEST_F(PersistedSettings, WithoutAStoreSecretsStartEmptyAndAreNotKept)
     EXPECT_FALSE(iniBytes().contains("my-secret-subject"));
 }
 
+TEST_F(PersistedSettings, WithoutAStoreOnlyASecretThatWasTypedIsReportedAsNotKept)
+{
+    PersistedValues values;
+    values.StaticSubjectEB = QStringLiteral("typed subject");
+    const StorageStatus saved = SettingsStorage(iniPath(), nullptr).save(values);
+    ASSERT_EQ(saved.errors.size(), 1);
+    EXPECT_TRUE(saved.errors.front().contains(QLatin1String("secret subject")));
+}
+
+// A store that could not be read at start (a keyring that stayed locked) leaves the fields
+// empty; closing must not then delete what the store holds.
+TEST_F(PersistedSettings, ASecretThatCouldNotBeReadIsNotRemovedByTheNextSave)
+{
+    SettingsStorage storage(iniPath(), &store);
+    ASSERT_TRUE(storage.save(everyValueSet()).ok());
+
+    store.setUnavailable(true);
+    PersistedValues values;
+    EXPECT_FALSE(storage.restore(values).ok());
+    EXPECT_TRUE(values.RetrieveUserPass.isEmpty());
+    store.setUnavailable(false);
+
+    values.StaticSubjectEB = QStringLiteral("typed again");
+    EXPECT_TRUE(storage.save(values).ok());
+    EXPECT_EQ(store.read(SettingsStorage::loginSecretName()).secret,
+              QStringLiteral("reader:s3cret-pass"));
+    EXPECT_EQ(store.read(SettingsStorage::subjectSecretName()).secret,
+              QStringLiteral("typed again"));
+
+    // Once written, the subject is the user's own again: emptying it removes it.
+    values.StaticSubjectEB.clear();
+    EXPECT_TRUE(storage.save(values).ok());
+    EXPECT_FALSE(store.contains(SettingsStorage::subjectSecretName()));
+    EXPECT_TRUE(store.contains(SettingsStorage::loginSecretName()));
+}
+
 TEST_F(PersistedSettings, AnEmptiedSecretIsRemovedFromTheStore)
 {
     SettingsStorage storage(iniPath(), &store);

@@ -272,7 +272,7 @@ TEST_F(FetcherForm, TypingInTheUrlBoxPutsTheCaretAtTheStart)
     EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("http://lon/g.example/stats"));
 }
 
-TEST_F(FetcherForm, FilesThatCannotBeWrittenAreNoticedAndTheButtonComesBack)
+TEST_F(FetcherForm, FilesThatCannotBeWrittenAreNoticedAndTheButtonStaysDisabled)
 {
     const QString gone = dir.filePath(QStringLiteral("gone"));
     ASSERT_TRUE(QDir().mkpath(gone));
@@ -280,9 +280,15 @@ TEST_F(FetcherForm, FilesThatCannotBeWrittenAreNoticedAndTheButtonComesBack)
     form->ComboBox1->setEditText(QStringLiteral("http://s.example/"));
     ASSERT_TRUE(QDir::setCurrent(gone));
     ASSERT_TRUE(QDir(gone).removeRecursively());
+    form->show();
     form->Button1Click();
     EXPECT_EQ(notices, QStringList{QStringLiteral("Cannot create file timelog.txt.")});
-    EXPECT_TRUE(form->FlatButton1->isButtonEnabled());
+    EXPECT_FALSE(form->FlatButton1->isButtonEnabled());
+    EXPECT_EQ(form->FlatButton1->fontColor(), colourFromBgr(0x00808080));
+    EXPECT_FALSE(form->StepProgressBar1->isVisible());
+    // The window can still be closed.
+    form->Button2Click();
+    EXPECT_FALSE(form->isVisible());
 
     // The INI file's place is taken by a folder: the old state is kept and the user told.
     notices.clear();
@@ -290,4 +296,18 @@ TEST_F(FetcherForm, FilesThatCannotBeWrittenAreNoticedAndTheButtonComesBack)
     EXPECT_FALSE(form->SaveFormState());
     EXPECT_EQ(notices, QStringList{QStringLiteral("Unable to write to ") + iniPath()});
     ASSERT_TRUE(QDir(iniPath()).removeRecursively());
+}
+
+TEST_F(FetcherForm, UnattendedRunThatCannotWriteTheTimeLogEndsWithAFailure)
+{
+    const QString gone = dir.filePath(QStringLiteral("gone"));
+    ASSERT_TRUE(QDir().mkpath(gone));
+    auto form = makeForm({QStringLiteral("-autoupdate")});
+    form->ComboBox1->setEditText(QStringLiteral("http://s.example/"));
+    ASSERT_TRUE(QDir::setCurrent(gone));
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    form->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 5000));
+    EXPECT_EQ(notices, QStringList{QStringLiteral("Cannot create file timelog.txt.")});
+    EXPECT_EQ(form->exitCode(), 1);
 }

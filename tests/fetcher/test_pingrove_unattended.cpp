@@ -4,6 +4,7 @@
 #include "ini_file.h"
 #include "test_paths.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using vl::test::readFile;
@@ -95,10 +98,9 @@ protected:
         }
     }
 
-    // Runs the copied pingrove with the given arguments in the working folder.
-    int runPingrove(const QStringList& arguments)
+    // Prepares the copied pingrove with the given arguments in the working folder.
+    void preparePingrove(QProcess& pingrove, const QStringList& arguments) const
     {
-        QProcess pingrove;
         pingrove.setProgram(mix + QStringLiteral("pingrove"));
         pingrove.setArguments(arguments);
         pingrove.setWorkingDirectory(work);
@@ -108,6 +110,13 @@ protected:
             env.remove(QLatin1String(proxy));
         env.insert(QStringLiteral("no_proxy"), QStringLiteral("127.0.0.1"));
         pingrove.setProcessEnvironment(env);
+    }
+
+    // Runs the copied pingrove with the given arguments in the working folder.
+    int runPingrove(const QStringList& arguments)
+    {
+        QProcess pingrove;
+        preparePingrove(pingrove, arguments);
         pingrove.start();
         EXPECT_TRUE(pingrove.waitForStarted(10000));
         // It must end by itself: the client waits for it without a limit.
@@ -195,6 +204,44 @@ TEST_F(UnattendedRun, AMissingInputFileEndsTheRunOnStandardErrorWithoutAWindowLe
         << errors.toStdString();
     EXPECT_FALSE(QFile::exists(mix + "allpingers.txt"));
     EXPECT_FALSE(QFile::exists(work + "/timelog.txt"));
+}
+
+// True once the process catches the signal, so that sending it cannot kill the process before
+// its handler is in place.
+bool catchesSignal(qint64 pid, int signalNumber)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1;
+    return false;
+}
+
+TEST_F(UnattendedRun, TerminationSignalsCloseTheWindowSoItsStateIsKept)
+{
+    for (const int signalNumber : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        ASSERT_TRUE(QFile::remove(mix + "pingrove.ini") || !QFile::exists(mix + "pingrove.ini"));
+        QProcess pingrove;
+        preparePingrove(pingrove, {});
+        pingrove.start();
+        ASSERT_TRUE(pingrove.waitForStarted(10000));
+        QDeadlineTimer deadline(20000);
+        while (!catchesSignal(pingrove.processId(), signalNumber) && !deadline.hasExpired())
+            QThread::msleep(10);
+        ASSERT_FALSE(deadline.hasExpired()) << "pingrove never caught the signal";
+        ::kill(static_cast<pid_t>(pingrove.processId()), signalNumber);
+        EXPECT_TRUE(pingrove.waitForFinished(20000));
+        EXPECT_EQ(pingrove.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(pingrove.exitCode(), 0);
+
+        vl::IniFile ini;
+        ASSERT_TRUE(ini.load(mix + "pingrove.ini"));
+        EXPECT_EQ(ini.value(QStringLiteral("Form1"), "Width"), QStringLiteral("365"));
+        EXPECT_EQ(ini.value(QStringLiteral("Form1"), "Edit7.Text"), mix);
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -140,6 +141,64 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     {"OVER"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Nntp, ModeSelectsTheModeCommand)
+{
+    EXPECT_EQ(TIdNNTP().Mode(), vl::TIdModeType::mtReader);
+    EXPECT_EQ(TIdNNTP().Port(), 119);
+    const std::pair<vl::TIdModeType, std::string> cases[] = {
+        {vl::TIdModeType::mtReader, "MODE READER\r\n"},
+        {vl::TIdModeType::mtStream, "MODE STREAM\r\n"},
+        {vl::TIdModeType::mtIHAVE, ""},
+    };
+    for (const auto& [mode, modeLine] : cases) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        NntpTestServer server;
+        server.serve([](const std::string& command) {
+            return Answer::send(command.rfind("MODE ", 0) == 0 ? "200 ok\r\n" : "500 what?\r\n");
+        });
+        TIdNNTP nntp;
+        prepare(nntp, server.port());
+        nntp.SetMode(mode);
+        nntp.NntpConnect();
+        EXPECT_EQ(server.received(), modeLine + "CAPABILITIES\r\nLIST EXTENSIONS\r\n");
+    }
+}
+
+TEST(Nntp, EachConnectRenewsTheCapabilities)
+{
+    NntpTestServer server;
+    std::vector<Answer> script = {Answer::send("200 reader\r\n"),
+                                  Answer::send("101 list\r\nOVER\r\n.\r\n"),
+                                  Answer::send("205 bye\r\n")};
+    script.insert(script.end(), plainOpening.begin(), plainOpening.end());
+    script.push_back(Answer::send("224 overview\r\n.\r\n"));
+    server.play(script);
+    TIdNNTP nntp;
+    prepare(nntp, server.port());
+    nntp.NntpConnect();
+    EXPECT_TRUE(nntp.OverAdvertised());
+    nntp.NntpDisconnect();
+
+    nntp.NntpConnect();
+    EXPECT_FALSE(nntp.OverAdvertised());
+    EXPECT_TRUE(nntp.CapabilityList().empty());
+    std::vector<std::string> lines;
+    nntp.NntpOverview("1-2", lines);
+    EXPECT_EQ(server.commands().back(), "XOVER 1-2");
+}
+
+TEST(Nntp, FailingConnectedHandlerLeavesTheConnectionClosed)
+{
+    NntpTestServer server;
+    TIdNNTP nntp;
+    prepare(nntp, server.port());
+    nntp.SetOnConnected([] { throw std::runtime_error("handler failed"); });
+    EXPECT_THROW(nntp.NntpConnect(), std::runtime_error);
+    EXPECT_FALSE(nntp.NntpIsConnected());
+    EXPECT_TRUE(server.waitForClose(2s));
+    EXPECT_EQ(server.received(), "");
+}
 
 TEST(Nntp, Greeting502IsRefusedQuitTriedAndClosed)
 {
@@ -526,6 +585,49 @@ INSTANTIATE_TEST_SUITE_P(
         StallCase{"DropInsteadOfReply", Answer::send("200 ready\r\n"), opening({Answer::drop()}),
                   true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Nntp, ServedGroupBrokenAtAGivenCommand)
+{
+    vl::test::NewsGroup group("alt.anonymous.messages");
+    vl::test::generateOverview(1, 5, "my secret", 3, &group);
+    struct Break
+    {
+        const char* name;
+        std::function<void(NntpTestServer&)> arm;
+        std::function<void(TIdNNTP&)> call;
+        bool closedByPeer;
+    };
+    std::vector<std::string> lines;
+    TIdMessage msg;
+    const Break breaks[] = {
+        {"drop mid-list", [](NntpTestServer& s) { s.dropAt("over", "224 overview\r\n1\tone\r\n"); },
+         [&](TIdNNTP& n) { n.NntpOverview("1-5", lines); }, true},
+        {"stall in the article",
+         [](NntpTestServer& s) { s.stallAt("ARTICLE", "220 2 <2@x>\r\nSubject: a\r\n"); },
+         [&](TIdNNTP& n) { n.NntpFetchArticle(msg, 2); }, false},
+    };
+    for (const Break& b : breaks) {
+        SCOPED_TRACE(b.name);
+        NntpTestServer server;
+        server.serve(group);
+        b.arm(server);
+        TIdNNTP nntp;
+        prepare(nntp, server.port());
+        nntp.SetReadTimeout(150ms);
+        nntp.NntpConnect();
+        nntp.NntpSelectGroup("alt.anonymous.messages");
+        EXPECT_EQ(nntp.GroupHigh(), 5);
+        try {
+            b.call(nntp);
+            ADD_FAILURE() << "no error";
+        } catch (const vl::EIdConnClosedGracefully&) {
+            EXPECT_TRUE(b.closedByPeer);
+        } catch (const vl::EIdTimeout&) {
+            EXPECT_FALSE(b.closedByPeer);
+        }
+        EXPECT_FALSE(nntp.NntpIsConnected());
+    }
+}
 
 TEST(Nntp, LineBreaksInArgumentsAreRefusedAndNeverSent)
 {

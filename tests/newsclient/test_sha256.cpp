@@ -2,9 +2,11 @@
 
 #include <array>
 #include <gtest/gtest.h>
+#include <new>
 #include <openssl/sha.h>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -117,6 +119,23 @@ TEST(Sha256, FinishWipesTheStateAndEndsTheDigest)
         EXPECT_EQ(word, 0u);
     for (const std::uint8_t byte : hash.BlockBuffer())
         EXPECT_EQ(byte, 0u);
+}
+
+TEST(Sha256, DestroyingAStartedDigestWipesItsState)
+{
+    // The object's own storage, looked at once its destructor has run.
+    alignas(TDCP_sha256) unsigned char storage[sizeof(TDCP_sha256)] = {};
+    auto* hash = new (storage) TDCP_sha256;
+    hash->HashStart();
+    const std::string secret = "a secret subject"; // shorter than a block: stays buffered
+    hash->HashAddString(secret);
+    hash->~TDCP_sha256();
+
+    const std::string_view bytes(reinterpret_cast<const char*>(storage), sizeof storage);
+    EXPECT_EQ(bytes.find(secret), std::string_view::npos);
+    const std::uint32_t firstChainWord = 0x6a09e667;
+    EXPECT_EQ(bytes.find(std::string_view(reinterpret_cast<const char*>(&firstChainWord), 4)),
+              std::string_view::npos);
 }
 
 TEST(Sha256, BytesAfterTheFillStayZero)
