@@ -24,7 +24,7 @@ enum class BoxAnswer
     Closed, // closed without a button (Escape, the window manager)
 };
 
-// What the first activation needs from the main window and the Parts it calls.
+// What the first activation needs from the main window and the operations it calls.
 class FirstActivationHost
 {
 public:

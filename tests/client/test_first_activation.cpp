@@ -69,7 +69,7 @@ TEST(TrustedKeyId, IsCharacters9To16OfTheFirstLine)
     EXPECT_EQ(vl::trustedKeyIdFromFirstLine(QStringLiteral("short")), QString());
 }
 
-// The main window and the Parts the first activation calls, recording what happens.
+// The main window and the operations the first activation calls, recording what happens.
 class FakeHost : public vl::FirstActivationHost
 {
 public:
