@@ -291,6 +291,8 @@ void WindowLifecycle::runCloseHandling()
     ClientState& state = form_.clientState();
     QString errors;
     vl::FormCloseQuery({[this] {
+                            // A stalled server holds the close for a short time only.
+                            form_.IdNNTP1.SetReadTimeout(std::chrono::seconds(5));
                             QString error;
                             if (!disconnectNewsServer(form_.IdNNTP1, &error))
                                 qCInfo(lcConnection) << "disconnect at close:" << error;
