@@ -298,6 +298,21 @@ TEST_F(Lifecycle, ClosingEndsTheTunnelKeepsTheWatermarkAndLeavesNoPlainText)
     EXPECT_TRUE(read("vesperline.ini").contains("SaveHighWaterMark_Text=4321\r\n"));
 }
 
+TEST_F(Lifecycle, AFailedDisconnectStillLeavesTheRestOfTheCloseHandlingToRun)
+{
+    writeIni();
+    auto form = makeForm();
+    start(*form);
+    ASSERT_FALSE(form->clientState().StartupFailed);
+    server.dropAt("QUIT");
+    write("System/msgtemp.txt", "plain text");
+    form->HighWtrMark->setText(QStringLiteral("4800"));
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(QFile::exists(programFolder() + QStringLiteral("System/msgtemp.txt")));
+    EXPECT_TRUE(read("vesperline.ini").contains("SaveHighWaterMark_Text=4800\r\n"));
+}
+
 TEST_F(Lifecycle, TheNewsGroupNameAndTheLabelsSetTheWatermark)
 {
     writeIni();
