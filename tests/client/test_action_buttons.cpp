@@ -120,6 +120,7 @@ struct Form
     QTextEdit* memo = new QTextEdit(&window);
     QWidget* panel = new QWidget(&window);
     bool startupFailed = false;
+    bool paramsShown = false;
     bool disableMsgCheck = false;
     bool menusPopUp = false;
 
@@ -127,9 +128,9 @@ struct Form
     {
         return std::make_unique<vl::ActionButtons>(
             vl::ActionButtonSet{{sign}, check, download, decrypt, mint, close, params, memo, panel},
-            vl::ActionButtons::State{[this] { return startupFailed; }, [] { return false; },
-                                     [this] { return disableMsgCheck; },
-                                     [this](bool on) { menusPopUp = on; }});
+            vl::ActionButtons::State{
+                [this] { return startupFailed; }, [this] { return paramsShown; },
+                [this] { return disableMsgCheck; }, [this](bool on) { menusPopUp = on; }});
     }
 };
 
@@ -188,6 +189,16 @@ TEST(ActionButtons, ACloseRequestWaitsUntilTheOperationHasEnded)
     EXPECT_FALSE(buttons->busy());
     QApplication::processEvents();
     EXPECT_EQ(closes, 1);
+}
+
+TEST(ActionButtons, AnOpenParamsPanelGreysTheButtonsButHoldsNoCloseRequest)
+{
+    Form f;
+    auto buttons = f.buttons();
+    f.paramsShown = true;
+    buttons->TempDisableBtns(true, true);
+    EXPECT_FALSE(f.download->isEnabled());
+    EXPECT_FALSE(buttons->busy());
 }
 
 TEST(ActionButtons, ABusyGuardHoldsTheCloseRequestToo)
