@@ -91,7 +91,8 @@ bool ActionButtons::TempDisableBtns(bool keepPanel, bool disable)
     if (plan.enableWorkArea && buttons_.workArea)
         buttons_.workArea->setEnabled(true);
 
-    operationRunning_ = keepPanel && disable;
+    // Opening the Params panel greys the buttons the same way, but no work waits behind it.
+    operationRunning_ = keepPanel && disable && !in.paramsPanelShown;
     QCoreApplication::processEvents();
     leaveBusyIfIdle();
     return true;

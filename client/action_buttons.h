@@ -82,12 +82,7 @@ public:
     // TempDisableBtns(false, true), then pending window messages are processed.
     bool PermDisableBtns();
 
-    // An open Params panel greys the buttons too, but it waits for no work: it is not busy.
-    bool busy() const
-    {
-        return guards_ > 0 ||
-               (operationRunning_ && !(state_.paramsPanelShown && state_.paramsPanelShown()));
-    }
+    bool busy() const { return operationRunning_ || guards_ > 0; }
     // Runs action from the event loop once the client is no longer busy. The close request
     // uses it; a later request replaces an earlier one.
     void whenIdle(std::function<void()> action);

@@ -199,6 +199,8 @@ TEST(ActionButtons, AnOpenParamsPanelGreysTheButtonsButHoldsNoCloseRequest)
     buttons->TempDisableBtns(true, true);
     EXPECT_FALSE(f.download->isEnabled());
     EXPECT_FALSE(buttons->busy());
+    f.paramsShown = false; // closed, and the main window asked to close before any enabling
+    EXPECT_FALSE(buttons->busy());
 }
 
 TEST(ActionButtons, ABusyGuardHoldsTheCloseRequestToo)
