@@ -71,10 +71,10 @@ void ActionButtons::applyLook(QWidget* button, ButtonLook look, bool mint)
 
 bool ActionButtons::TempDisableBtns(bool keepPanel, bool disable)
 {
-    const ButtonPlan plan =
-        planButtonStates({keepPanel, disable, state_.startupFailed && state_.startupFailed(),
-                          state_.paramsPanelShown && state_.paramsPanelShown(),
-                          state_.disableMsgCheck && state_.disableMsgCheck()});
+    const ButtonStateInput in{keepPanel, disable, state_.startupFailed && state_.startupFailed(),
+                              state_.paramsPanelShown && state_.paramsPanelShown(),
+                              state_.disableMsgCheck && state_.disableMsgCheck()};
+    const ButtonPlan plan = planButtonStates(in);
 
     for (const QPointer<QWidget>& button : buttons_.toolbar)
         applyLook(button, plan.actions);
