@@ -78,6 +78,18 @@ private:
     QObject* box_;
 };
 
+// The menus of the work area and the grid pop up only while the buttons are usable; the policy a
+// control had is kept while its menu is off.
+void switchMenu(QWidget& control, Qt::ContextMenuPolicy& kept, bool popUp)
+{
+    if (!popUp && control.contextMenuPolicy() != Qt::NoContextMenu) {
+        kept = control.contextMenuPolicy();
+        control.setContextMenuPolicy(Qt::NoContextMenu);
+    } else if (popUp && control.contextMenuPolicy() == Qt::NoContextMenu) {
+        control.setContextMenuPolicy(kept);
+    }
+}
+
 BoxCalls boxCallsFor(const MessageBoxes& boxes)
 {
     BoxCalls calls;
@@ -161,18 +173,15 @@ WindowLifecycle::WindowLifecycle(TForm1& form)
     set.params = form_.ParamsButton;
     set.workArea = form_.Memo1;
     set.statusPanel = form_.ProgressPanel;
-    workAreaMenu_ = form_.Memo1->contextMenuPolicy();
-    gridMenu_ = form_.StringGrid1->contextMenuPolicy();
     buttons_ = std::make_unique<ActionButtons>(
         std::move(set),
-        ActionButtons::State{
-            [this] { return form_.clientState().StartupFailed; },
-            [this] { return form_.ParamsPanel->isVisibleTo(&form_); },
-            [this] { return form_.DisableMsgCheck->isChecked(); },
-            [this](bool popUp) {
-                form_.Memo1->setContextMenuPolicy(popUp ? workAreaMenu_ : Qt::NoContextMenu);
-                form_.StringGrid1->setContextMenuPolicy(popUp ? gridMenu_ : Qt::NoContextMenu);
-            }});
+        ActionButtons::State{[this] { return form_.clientState().StartupFailed; },
+                             [this] { return form_.ParamsPanel->isVisibleTo(&form_); },
+                             [this] { return form_.DisableMsgCheck->isChecked(); },
+                             [this](bool popUp) {
+                                 switchMenu(*form_.Memo1, workAreaMenu_, popUp);
+                                 switchMenu(*form_.StringGrid1, gridMenu_, popUp);
+                             }});
     connect(form_.CloseButton1, &QPushButton::clicked, this, &WindowLifecycle::CloseButton1Click);
 }
 
