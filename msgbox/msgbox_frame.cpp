@@ -75,11 +75,15 @@ MsgBoxFrame::MsgBoxFrame(int labelTop, QWidget* parent)
     CentralMsgBxLabel->setFont(msgBoxFont(11));
     setTextColour(CentralMsgBxLabel, MsgBxNavyBgr);
 
+    // The button panels are opaque: the gap between the two buttons shows the window's colour,
+    // not the one-button panel lying underneath.
     OkPanel = makePanel(CentralMsgBxLabelPanel2, "OkPanel");
+    paintSolid(OkPanel, MsgBxBackgroundBgr);
     OkPanel->resize(MsgBxOkPanelWidth, MsgBxButtonPanelHeight);
     CentralMsgBxButtonOK2 = makeButton(OkPanel, "CentralMsgBxButtonOK2", 0);
 
     OkCancelPanel = makePanel(CentralMsgBxLabelPanel2, "OkCancelPanel");
+    paintSolid(OkCancelPanel, MsgBxBackgroundBgr);
     OkCancelPanel->resize(MsgBxOkCancelPanelWidth, MsgBxButtonPanelHeight);
     CentralMsgBxButtonOK = makeButton(OkCancelPanel, "CentralMsgBxButtonOK", 0);
     CentralMsgBxButtonCancel = makeButton(OkCancelPanel, "CentralMsgBxButtonCancel", 73);
