@@ -142,7 +142,7 @@ void MsgBoxFrame::layOut(int kind, const QString& message, bool withEntry)
     if (kind == MsgBxNotice) {
         OkCancelPanel->hide();
         OkPanel->show();
-    } else if (kind == MsgBxQuestion || kind == MsgBxEntry) {
+    } else if (kind == MsgBxQuestion || withEntry) {
         OkPanel->show();
         OkCancelPanel->show();
     }

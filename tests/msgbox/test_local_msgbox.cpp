@@ -153,6 +153,25 @@ TEST_F(LocalBoxTest, LaidOutLikeTheModalBoxWithTheLabelOneLower)
     EXPECT_TRUE(box.CentralMessagesRtn(MsgBxQuestion, text));
 }
 
+// The box has no entry: any kind but 1 and 2, 21 included, keeps the buttons of the box before.
+TEST_F(LocalBoxTest, OtherKindsKeepThePreviousButtons)
+{
+    for (const int previous : {MsgBxNotice, MsgBxQuestion}) {
+        for (const int kind : {MsgBxEntry, 7}) {
+            box.setNextAnswer(true);
+            box.CentralMessagesRtn(previous, QStringLiteral("Before"));
+            pauses.clear();
+            atStep(1, [&] {
+                EXPECT_EQ(child(&box, "OkCancelPanel")->isVisible(), previous == MsgBxQuestion)
+                    << previous << " then " << kind;
+                EXPECT_TRUE(child(&box, "OkPanel")->isVisible());
+                press(box, "CentralMsgBxButtonOK2");
+            });
+            EXPECT_TRUE(box.CentralMessagesRtn(kind, QStringLiteral("Other")));
+        }
+    }
+}
+
 // The program asked to end while an operation waits in the box: the operation ends silently
 // inside the handler that started it, and nothing reaches the event loop.
 struct EndCase
