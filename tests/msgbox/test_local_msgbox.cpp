@@ -29,15 +29,16 @@ protected:
         MsgBoxFixture::TearDown();
     }
 
-    // Acts at the given wait step; a box still waiting after 200 steps is closed as a failure.
+    // Acts at the given wait step; a box still waiting after 200 steps is a failure, and the
+    // wait is ended by a request to end (a close might not end a faulty wait).
     void atStep(int step, std::function<void()> act)
     {
-        onPause = [this, step, act](int n) {
+        onPause = [step, act](int n) {
             if (n == step)
                 act();
-            if (n == 200 && box.isVisible()) {
+            if (n == 200) {
                 ADD_FAILURE() << "box left waiting";
-                box.close();
+                requestTermination();
             }
         };
     }
