@@ -73,8 +73,6 @@ QList<ListedKey> parseKeyListing(const QString& listing)
         if (type == QLatin1String("fpr") && fingerprint && inKey)
             pending.fingerprint = fields.value(kUserIdField);
         else if (type == QLatin1String("uid") && inKey) {
-            // The listing's user ID is in the form the program was made for: it comes whole, so
-            // the name never runs into the listing's columns.
             takeUserId(pending, unescapeUserId(fields.value(kUserIdField)));
             keys.append(pending);
             inKey = false;

@@ -8,6 +8,7 @@
 #include "passphrase_panel.h"
 #include "program_folder.h"
 #include "recipient_menus.h"
+#include "secure_memory.h"
 #include "startup_steps.h"
 
 #include <QAction>
@@ -125,7 +126,8 @@ TForm1::~TForm1()
 {
     // The widgets' own buffers cannot be reached; empty the secret fields before they go.
     MaskEdit1->clear();
-    MaskEdit2->clear();
+    QString typed = takeEntryText(MaskEdit2);
+    wipe(typed);
     RetrieveUserPass->clear();
     StaticSubjectEB->clear();
 }

@@ -47,7 +47,9 @@ struct SessionPromptCalls
 };
 
 // Asks for the session passphrase until one is accepted (it is then kept in
-// state.SessionPassphrase) or the prompt is cancelled. Always true.
+// state.SessionPassphrase) or the prompt is cancelled. When gpg cannot be run at all, the
+// runner's error is told and the prompt ends as a cancelled one would, without its notice and
+// its clean-up. Always true.
 bool AskSessionPassphrase(ClientState& state, const QString& keyName,
                           const SessionPromptCalls& calls);
 

@@ -268,6 +268,21 @@ TEST_F(GpgKeysOnTheWindow, ListsEveryKeyWithItsIdAndFindsTheUsersSecretKey)
     EXPECT_FALSE(form->clientState().StartupFailed);
 }
 
+TEST_F(GpgKeysOnTheWindow, TheShippedPathsListThroughTheNamedKeyRing)
+{
+    writeParam(
+        "gnupghome=./GnuPG\r\ngnupgpath=./GnuPG/gpg\r\npubkeyringpath=./GnuPG/pubring.kbx\r\n"
+        "seckeyringpath=./GnuPG/secring.gpg\r\n");
+    const auto form = window(QStringLiteral("Vesper User"));
+    ASSERT_TRUE(AcquireGpgKeys(*form, form->windowCalls()));
+    EXPECT_TRUE(notices.isEmpty());
+    EXPECT_EQ(form->gpgOptions().GpgKeyringOpts,
+              (QStringList{"--no-default-keyring", "--keyring",
+                           home.home() + QStringLiteral("/pubring.kbx")}));
+    EXPECT_EQ(form->PublicKeysComboBox->count(), 8);
+    EXPECT_EQ(form->gpgOptions().UserKeyFound, id8("user"));
+}
+
 TEST_F(GpgKeysOnTheWindow, TwoSecretKeysWithOneNameGiveTheLaterOne)
 {
     const auto form = window(QStringLiteral("Twin Name"));

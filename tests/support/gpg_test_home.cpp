@@ -173,7 +173,6 @@ const GpgTestKeys* GpgTestKeys::get()
         keys.keys_ = keySet();
         keys.template_ = QStringLiteral(VL_BINARY_DIR "/tests/gpg-test-keys");
         QLockFile lock(keys.template_ + QStringLiteral(".lock"));
-        lock.setStaleLockTime(0);
         if (!lock.lock())
             return nullptr;
         if (loadKeys(keys.template_, keys.keys_))
