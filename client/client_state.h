@@ -36,6 +36,7 @@ struct GpgOptions
     QString ThrowKeyIdsOpt;     // "--throw-keyids" or "--no-throw-keyids"
     QString LocalUserKey;
     QString UserKeyFound;
+    QString UserKeyFingerprint; // the user's key, as gpg's "--local-user" is given it
     QString TrustedKeyId;
 };
 

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QTimer>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -50,6 +51,9 @@ int MainProgram(int argc, char* argv[])
         Form1.repaint();
     });
     Form1.show();
+    // Not every platform activates a window that is shown: the first activation, which
+    // completes the start-up, runs once the window is on screen.
+    QTimer::singleShot(0, &Form1.lifecycle(), &WindowLifecycle::activated);
 
     // SIGTERM, SIGINT and the end of the session close the window the normal way, so that no
     // plain text and no tunnel are left behind and the watermark is kept. A box waiting for an

@@ -2,9 +2,13 @@
 
 #include "colour.h"
 #include "data_files.h"
+#include "gpg_startup.h"
 #include "keyboard_state.h"
 #include "param_file.h"
+#include "passphrase_panel.h"
 #include "program_folder.h"
+#include "recipient_menus.h"
+#include "secure_memory.h"
 #include "startup_steps.h"
 #include "window_lifecycle.h"
 
@@ -12,10 +16,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -113,13 +119,26 @@ TForm1::TForm1(CredentialStore* store, QWidget* parent)
     setFixedSize(kWidth, kHeight);
     createComponents();
     FormCreate();
+    windowCalls_ = std::make_unique<WindowCalls>(modalBoxCalls(*this));
+    recipientMenus_ = std::make_unique<RecipientMenus>(*this, *windowCalls_);
+    passphraseControls_ = std::make_unique<PassphraseControls>(*this, *windowCalls_);
     lifecycle_ = std::make_unique<WindowLifecycle>(*this);
+    windowCalls_->tempDisableBtns = [this](bool keepPanel, bool disable) {
+        lifecycle_->buttons().TempDisableBtns(keepPanel, disable);
+    };
+    lifecycle_->setStartupSteps({[this] { return AcquireGpgKeys(*this, *windowCalls_); },
+                                 [this] { recipientMenus_->BuildMagMenu(); },
+                                 [this] { recipientMenus_->BuildAddrMenu(); },
+                                 [this] { passphraseControls_->AskSessionPassphrase(); },
+                                 {}});
 }
 
 TForm1::~TForm1()
 {
     // The widgets' own buffers cannot be reached; empty the secret fields before they go.
     MaskEdit1->clear();
+    QString typed = takeEntryText(MaskEdit2);
+    wipe(typed);
     RetrieveUserPass->clear();
     StaticSubjectEB->clear();
 }
@@ -197,6 +216,8 @@ void TForm1::createComponents()
 
     createHiddenFields();
     createOptionItems();
+    createRecipientMenus();
+    createPassphrasePanel();
 }
 
 void TForm1::createParamsPanel()
@@ -300,6 +321,45 @@ void TForm1::createOptionItems()
     ShowHints2 = item("ShowHints2", QStringLiteral("Show Hints"));
     Sign3 = item("Sign3", QStringLiteral("(Sign)"));
     ThrowKeyID1 = item("ThrowKeyID1", QStringLiteral("Throw Key ID"));
+}
+
+void TForm1::createRecipientMenus()
+{
+    PopupMenu3 = named(new QMenu(this), "PopupMenu3");
+    EncryptTo = named(PopupMenu3->addMenu(QStringLiteral("PGP Encrypt To")), "EncryptTo");
+    EncryptTo->addAction(Sign3);
+    PopupMenu2 = named(new QMenu(this), "PopupMenu2");
+    DecryptyOnClick1 =
+        named(new QAction(QStringLiteral("Decrypt on click"), this), "DecryptyOnClick1");
+    DecryptyOnClick1->setCheckable(true);
+    DecryptyOnClick1->setEnabled(false);
+}
+
+void TForm1::createPassphrasePanel()
+{
+    PassphrasePanel2 = named(new QFrame(this), "PassphrasePanel2");
+    PassphrasePanel2->setGeometry(291, 60, 300, 124);
+    PassphrasePanel2->setAutoFillBackground(true);
+    PassphrasePanel2->setStyleSheet(
+        QStringLiteral("QFrame#PassphrasePanel2 { border: 2px solid %1; }").arg(css(kNavy)));
+    QWidget* p = PassphrasePanel2;
+    EnterPassphraseLabel2 =
+        named(new QLabel(QStringLiteral("Enter Passphrase to decrypt all ulvo messages:"), p),
+              "EnterPassphraseLabel2");
+    EnterPassphraseLabel2->setGeometry(10, 6, 279, 36);
+    EnterPassphraseLabel2->setWordWrap(true);
+    MaskEdit2 = textField(p, "MaskEdit2", QRect(10, 44, 279, 30));
+    MaskEdit2->setContextMenuPolicy(Qt::NoContextMenu);
+    ShowPassphrase2 = checkBox(p, "ShowPassphrase2", QStringLiteral("Show"), QRect(10, 86, 70, 22));
+    PassphraseOK2 = named(new QPushButton(QStringLiteral("OK"), p), "PassphraseOK2");
+    PassphraseOK2->setGeometry(132, 84, 75, 26);
+    PassphraseCancel2 = named(new QPushButton(QStringLiteral("Cancel"), p), "PassphraseCancel2");
+    PassphraseCancel2->setGeometry(214, 84, 75, 26);
+    PassphrasePanel2->hide();
+
+    Panel2 = named(new QLabel(ParamsPanel), "Panel2");
+    Panel2->setGeometry(DisableMsgCheck->geometry());
+    Panel2->hide();
 }
 
 void TForm1::FormCreate()
@@ -443,21 +503,11 @@ void TForm1::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
-void TForm1::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    // Not every platform activates a window that is shown: the first activation runs from the
-    // first show, once the window is on screen.
-    if (!shownOnce_) {
-        shownOnce_ = true;
-        QTimer::singleShot(0, lifecycle_.get(), &WindowLifecycle::activated);
-    }
-}
-
 void TForm1::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && shownOnce_)
+    // Later activations bring the buttons back; the first one is the program's start (main).
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && state_.ActivatedOnce)
         QTimer::singleShot(0, lifecycle_.get(), &WindowLifecycle::activated);
     else if (event->type() == QEvent::WindowStateChange && isMinimized())
         QTimer::singleShot(0, lifecycle_.get(), &WindowLifecycle::minimiseToTray);

@@ -12,9 +12,11 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -25,6 +27,9 @@ class QTableWidget;
 namespace vl {
 
 class CredentialStore;
+class PassphraseControls;
+class RecipientMenus;
+struct WindowCalls;
 class WindowLifecycle;
 
 // The main window. It holds the components and the client's state records; the work is done by
@@ -133,6 +138,28 @@ public:
     QAction* Sign3 = nullptr;
     QAction* ThrowKeyID1 = nullptr;
 
+    // The recipient menus: "PGP Encrypt To" of the work-area menu, "(Sign)" first, and the
+    // address menu; the grid menu's "Decrypt on click".
+    QMenu* PopupMenu3 = nullptr;
+    QMenu* EncryptTo = nullptr;
+    QMenu* PopupMenu2 = nullptr;
+    QAction* DecryptyOnClick1 = nullptr;
+
+    // The all-messages passphrase panel, and the caption panel over "Disable 'Check for
+    // Messages'" shown in decrypt-only mode.
+    QFrame* PassphrasePanel2 = nullptr;
+    QLabel* EnterPassphraseLabel2 = nullptr;
+    QLineEdit* MaskEdit2 = nullptr;
+    QCheckBox* ShowPassphrase2 = nullptr;
+    QPushButton* PassphraseOK2 = nullptr;
+    QPushButton* PassphraseCancel2 = nullptr;
+    QLabel* Panel2 = nullptr;
+
+    // What the key, menu and passphrase operations ask of the window's other parts (the boxes,
+    // the button states, the encryption); and those operations.
+    WindowCalls& windowCalls() { return *windowCalls_; }
+    RecipientMenus& recipientMenus() { return *recipientMenus_; }
+    PassphraseControls& passphraseControls() { return *passphraseControls_; }
     // The server's highest number and the watermark, the newsgroup's "Default" button, the
     // key-id warning strip and the tray icon (made by the lifecycle).
     QLabel* MsgHighLabel = nullptr;
@@ -143,7 +170,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -151,6 +177,8 @@ private:
     void createParamsPanel();
     void createHiddenFields();
     void createOptionItems();
+    void createRecipientMenus();
+    void createPassphrasePanel();
     void FormCreate();
     void applyPersisted(const PersistedValues& values);
     PersistedValues collectPersisted() const;
@@ -165,8 +193,10 @@ private:
     ParamSettings params_;
     GpgOptions gpg_;
     ClientState state_;
+    std::unique_ptr<WindowCalls> windowCalls_;
+    std::unique_ptr<RecipientMenus> recipientMenus_;
+    std::unique_ptr<PassphraseControls> passphraseControls_;
     std::unique_ptr<WindowLifecycle> lifecycle_;
-    bool shownOnce_ = false;
 };
 
 } // namespace vl

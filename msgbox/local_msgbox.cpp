@@ -83,14 +83,16 @@ bool TLocalMsgBxDlg1::CentralMessagesRtn(int kind, const QString& message)
         }
     } waitingFlag{self};
 
+    // Watched from before the first processing of events, so that no quit slips through. A quit
+    // also closes every window, the box included, which must not pass for an answer.
+    const QuitWatch quitWatch;
     show();
     raise();
     QCoreApplication::processEvents();
-    if (!self)
+    if (!self || terminationRequested())
         throw SilentAbort();
     CenterMouseBx(OkCancelPanel, 0, 0);
 
-    const QuitWatch quitWatch;
     while (LocalBxAnswer == MsgBxAnswerNone) {
         pause(waitStepMs);
         QCoreApplication::processEvents();

@@ -75,11 +75,15 @@ MsgBoxFrame::MsgBoxFrame(int labelTop, QWidget* parent)
     CentralMsgBxLabel->setFont(msgBoxFont(11));
     setTextColour(CentralMsgBxLabel, MsgBxNavyBgr);
 
+    // The button panels are opaque: the gap between the two buttons shows the window's colour,
+    // not the one-button panel lying underneath.
     OkPanel = makePanel(CentralMsgBxLabelPanel2, "OkPanel");
+    paintSolid(OkPanel, MsgBxBackgroundBgr);
     OkPanel->resize(MsgBxOkPanelWidth, MsgBxButtonPanelHeight);
     CentralMsgBxButtonOK2 = makeButton(OkPanel, "CentralMsgBxButtonOK2", 0);
 
     OkCancelPanel = makePanel(CentralMsgBxLabelPanel2, "OkCancelPanel");
+    paintSolid(OkCancelPanel, MsgBxBackgroundBgr);
     OkCancelPanel->resize(MsgBxOkCancelPanelWidth, MsgBxButtonPanelHeight);
     CentralMsgBxButtonOK = makeButton(OkCancelPanel, "CentralMsgBxButtonOK", 0);
     CentralMsgBxButtonCancel = makeButton(OkCancelPanel, "CentralMsgBxButtonCancel", 73);
@@ -138,7 +142,7 @@ void MsgBoxFrame::layOut(int kind, const QString& message, bool withEntry)
     if (kind == MsgBxNotice) {
         OkCancelPanel->hide();
         OkPanel->show();
-    } else if (kind == MsgBxQuestion || kind == MsgBxEntry) {
+    } else if (kind == MsgBxQuestion || withEntry) {
         OkPanel->show();
         OkCancelPanel->show();
     }

@@ -51,8 +51,8 @@ public:
 protected:
     MsgBoxFrame(int labelTop, QWidget* parent);
 
-    // Lays the box out for a kind and message and centres it; kinds other than 1, 2 and 21
-    // leave the button panels as they were.
+    // Lays the box out for a kind and message and centres it; kinds other than 1, 2 and the
+    // entry box (modal only) leave the button panels as they were.
     void layOut(int kind, const QString& message, bool withEntry);
     void restoreCaptions();
     void restoreTitle();

@@ -44,7 +44,9 @@ BoxText boxText(const QString& message, bool withEntry)
 
 QSize measureCaption(const QFontMetrics& metrics, const BoxText& text)
 {
-    const int align = text.centred ? Qt::AlignHCenter : Qt::AlignLeft;
+    // Measured as the message label measures itself: left-aligned (centring moves lines, it
+    // does not change their size) and with tabs moved to the next tab stop.
+    const int align = Qt::AlignLeft | Qt::TextExpandTabs;
     const int far = 1 << 20;
     const QRect bounds =
         text.oneLine

@@ -29,15 +29,16 @@ protected:
         MsgBoxFixture::TearDown();
     }
 
-    // Acts at the given wait step; a box still waiting after 200 steps is closed as a failure.
+    // Acts at the given wait step; a box still waiting after 200 steps is a failure, and the
+    // wait is ended by a request to end (a close might not end a faulty wait).
     void atStep(int step, std::function<void()> act)
     {
-        onPause = [this, step, act](int n) {
+        onPause = [step, act](int n) {
             if (n == step)
                 act();
-            if (n == 200 && box.isVisible()) {
+            if (n == 200) {
                 ADD_FAILURE() << "box left waiting";
-                box.close();
+                requestTermination();
             }
         };
     }
@@ -153,12 +154,33 @@ TEST_F(LocalBoxTest, LaidOutLikeTheModalBoxWithTheLabelOneLower)
     EXPECT_TRUE(box.CentralMessagesRtn(MsgBxQuestion, text));
 }
 
+// The box has no entry: any kind but 1 and 2, 21 included, keeps the buttons of the box before.
+TEST_F(LocalBoxTest, OtherKindsKeepThePreviousButtons)
+{
+    for (const int previous : {MsgBxNotice, MsgBxQuestion}) {
+        for (const int kind : {MsgBxEntry, 7}) {
+            box.setNextAnswer(true);
+            box.CentralMessagesRtn(previous, QStringLiteral("Before"));
+            pauses.clear();
+            atStep(1, [&] {
+                EXPECT_EQ(child(&box, "OkCancelPanel")->isVisible(), previous == MsgBxQuestion)
+                    << previous << " then " << kind;
+                EXPECT_TRUE(child(&box, "OkPanel")->isVisible());
+                press(box, "CentralMsgBxButtonOK2");
+            });
+            EXPECT_TRUE(box.CentralMessagesRtn(kind, QStringLiteral("Other")));
+        }
+    }
+}
+
 // The program asked to end while an operation waits in the box: the operation ends silently
 // inside the handler that started it, and nothing reaches the event loop.
 struct EndCase
 {
     const char* name;
     std::function<void()> end;
+    int step; // the wait step that ends the program; 0: right before the call
+    std::size_t pauses;
 };
 
 void PrintTo(const EndCase& c, std::ostream* os)
@@ -172,35 +194,44 @@ class LocalEndTest : public LocalBoxTest, public ::testing::WithParamInterface<E
 
 TEST_P(LocalEndTest, AbandonsTheWaitSilently)
 {
-    atStep(2, GetParam().end);
+    const EndCase& c = GetParam();
+    atStep(c.step, c.end);
     bool completed = true;
     bool handlerEnded = false;
     bool answered = false;
-    QEventLoop loop;
-    QTimer::singleShot(0, &loop, [&] {
+    // The handler runs from event processing; not from a QEventLoop, which a quit ends at once.
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
+        if (c.step == 0)
+            c.end();
         completed = abortable([&] {
             box.CentralMessagesRtn(MsgBxQuestion, QStringLiteral("Waiting"));
             answered = true;
         });
         handlerEnded = true;
-        loop.quit();
     });
-    loop.exec();
+    for (int spin = 0; spin < 100 && !handlerEnded; ++spin)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     EXPECT_TRUE(handlerEnded);
     EXPECT_FALSE(completed);
     EXPECT_FALSE(answered);
-    EXPECT_EQ(pauses.size(), 2u);
+    EXPECT_EQ(pauses.size(), c.pauses);
     EXPECT_FALSE(box.isWaiting());
+}
+
+void quitApplication()
+{
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, LocalEndTest,
-    ::testing::Values(EndCase{"termination_requested", [] { requestTermination(); }},
-                      EndCase{"application_quit",
-                              [] {
-                                  QEvent quit(QEvent::Quit);
-                                  QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
-                              }}),
+    ::testing::Values(EndCase{"termination_requested", [] { requestTermination(); }, 2, 2},
+                      EndCase{"application_quit", quitApplication, 2, 2},
+                      // A quit while the box is being shown, before the wait begins.
+                      EndCase{"quit_while_showing",
+                              [] { QTimer::singleShot(0, qApp, quitApplication); }, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LocalBoxTest, SecondCallWhileWaitingIsRefused)

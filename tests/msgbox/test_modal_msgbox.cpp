@@ -334,6 +334,9 @@ TEST_F(ModalBoxTest, LooksBorderlessOnTopAndInItsColours)
         };
         for (const Pixel& p : pixels)
             EXPECT_EQ(image.pixelColor(p.x, p.y), p.colour) << p.x << "," << p.y;
+        // The 2-pixel gap between the two buttons, where the pointer lands.
+        const QPoint gap = part("OkCancelPanel")->mapTo(&box, QPoint(72, 12));
+        EXPECT_EQ(image.pixelColor(gap), face);
         auto* ok = part<QPushButton>("CentralMsgBxButtonOK");
         const QImage button = ok->grab().toImage();
         EXPECT_EQ(button.pixelColor(button.width() / 2, 3), QColor(Qt::white));

@@ -2,6 +2,7 @@
 #include "msgbox_style.h"
 
 #include <QFontMetrics>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 namespace vl {
@@ -159,6 +160,35 @@ TEST(BoxGeometry, LinesAddHeightAndWidthHasNoUpperLimit)
     const QString wide = QStringLiteral("wide ").repeated(40);
     EXPECT_EQ(sizeOf(QStringLiteral("C>") + wide).width(), metrics.horizontalAdvance(wide) + 24);
     EXPECT_EQ(sizeOf(wide).width(), 309);
+}
+
+// The measured size is the size the message label needs to show the whole text: a box sized
+// from a smaller one would cut lines off or run the text under the buttons.
+TEST(BoxGeometry, MeasureFitsWhatTheLabelDraws)
+{
+    const QString tabs = QStringLiteral("key\tvalue\t").repeated(12);
+    const QString messages[] = {
+        QStringLiteral("word ").repeated(60),
+        QStringLiteral("C>") + tabs,
+        tabs,
+        QStringLiteral("C*Line one\n\tLine two"),
+        QStringLiteral("Fingerprint:\t0123 4567 89AB CDEF 0123  4567 89AB CDEF 0123 4567"),
+    };
+    for (const QString& message : messages) {
+        const BoxText text = boxText(message, false);
+        QLabel label;
+        label.setTextFormat(Qt::PlainText);
+        label.setFont(msgBoxFont(11));
+        label.setWordWrap(!text.oneLine);
+        label.setText(text.caption);
+        const QSize measured = measureCaption(QFontMetrics(label.font()), text);
+        if (text.oneLine) {
+            EXPECT_EQ(measured, label.sizeHint()) << message.toStdString();
+        } else {
+            EXPECT_EQ(measured.height(), label.heightForWidth(MsgBxWrapWidth))
+                << message.toStdString();
+        }
+    }
 }
 
 TEST(BoxGeometry, CentresWithIntegerHalves)

@@ -1,0 +1,102 @@
+#include "gpg_startup.h"
+
+#include "gpg_keys.h"
+#include "gpg_locator.h"
+#include "main_window.h"
+#include "modal_msgbox.h"
+#include "msgbox_kinds.h"
+#include "param_file.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+namespace vl {
+
+WindowCalls modalBoxCalls(TForm1& form)
+{
+    WindowCalls calls;
+    calls.notice = [&form](const QString& text) {
+        if (TMsgBxDlg1* box = form.messageBoxes().MsgBxDlg1) {
+            QString none;
+            box->CentralMessagesRtn(MsgBxNotice, text, none);
+            box->MsgBxResult();
+        }
+    };
+    calls.askPassphrase = [&form](const QString& prompt, QString& entered) {
+        TMsgBxDlg1* box = form.messageBoxes().MsgBxDlg1;
+        if (!box)
+            return false;
+        box->CentralMessagesRtn(MsgBxEntry, prompt, entered);
+        return box->MsgBxResult() == MsgBxAnswerFirst;
+    };
+    calls.errorBox = calls.notice;
+    calls.tempDisableBtns = [](bool, bool) {};
+    calls.encryptToClick = [] {};
+    return calls;
+}
+
+bool TestForGpg(TForm1& form, const WindowCalls& calls)
+{
+    const QList<GpgCheckFailure> failures =
+        locateGpg(readParamFileLines(), form.UserDefGpgPaths->isChecked(), form.paramSettings(),
+                  form.gpgOptions());
+    for (const GpgCheckFailure& failure : failures) {
+        if (failure.gnupgNotAvailable)
+            form.PublicKeysComboBox->setEditText(QLatin1String(kGpgNotAvailableText));
+        form.clientState().StartupFailed = true;
+        calls.notice(failure.message);
+        calls.tempDisableBtns(false, true);
+    }
+    return failures.isEmpty();
+}
+
+namespace {
+
+void showSingleName(TForm1& form)
+{
+    if (form.PublicKeysComboBox->count() == 1)
+        form.PublicKeysComboBox->setEditText(form.PublicKeysComboBox->itemText(0));
+}
+
+} // namespace
+
+bool AcquireGpgKeys(TForm1& form, const WindowCalls& calls)
+{
+    if (!TestForGpg(form, calls)) {
+        showSingleName(form);
+        return false;
+    }
+    GpgOptions& gpg = form.gpgOptions();
+    const GpgResult listed = runGpg(clientGpgSettings(gpg), keyListingRun());
+    if (!listed.process.started()) {
+        form.clientState().StartupFailed = true;
+        calls.errorBox(listed.process.errorText);
+        calls.tempDisableBtns(false, true);
+        return false;
+    }
+    if (form.paramSettings().TestSwitchOn) {
+        form.Memo1->moveCursor(QTextCursor::End);
+        form.Memo1->insertPlainText(listed.process.output);
+    }
+
+    const KeyLists lists =
+        applyKeyRules(parseKeyListing(listed.process.output), form.UsersPublicKeys->text(),
+                      form.paramSettings().RemoveKeyNames);
+    form.PublicKeysComboBox->clear();
+    form.PublicKeysSigComboBox->clear();
+    for (const ListedKey& key : lists.keys) {
+        form.PublicKeysComboBox->addItem(key.name, key.fingerprint);
+        form.PublicKeysSigComboBox->addItem(key.keyId, key.fingerprint);
+    }
+    form.PublicKeysComboBox->setEditText(QStringLiteral("Public Keys"));
+    gpg.UserKeyFound = lists.userKey.keyId;
+    gpg.LocalUserKey = lists.userKey.email;
+    gpg.UserKeyFingerprint = lists.userKey.fingerprint;
+    showSingleName(form);
+    return true;
+}
+
+} // namespace vl

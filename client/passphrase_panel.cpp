@@ -1,0 +1,201 @@
+#include "passphrase_panel.h"
+
+#include "colour.h"
+#include "gpg_locator.h"
+#include "gpg_startup.h"
+#include "main_window.h"
+#include "pause.h"
+#include "program_folder.h"
+#include "secure_memory.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace vl {
+namespace {
+
+constexpr std::uint32_t kNavy = 0x800000;
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr std::uint32_t kRed = 0x0000FF;
+constexpr std::uint32_t kYellow = 0x00FFFF;
+constexpr std::uint32_t kGrey = 0x808080;
+constexpr std::uint32_t kUnusedField = 0xD2DAD9;
+constexpr int kNoticeMs = 2000;
+
+QString entryStyle(std::uint32_t background, std::uint32_t text, int points)
+{
+    return QStringLiteral("QLineEdit { background-color: %1; color: %2; font-size: %3pt; }")
+        .arg(colourFromBgr(background).name(), colourFromBgr(text).name())
+        .arg(points);
+}
+
+} // namespace
+
+QString takeEntryText(QLineEdit* entry)
+{
+    QString shared = entry->text(); // shares the entry's own buffer
+    QString handed(shared.constData(), shared.size());
+    if (!shared.isEmpty())
+        secureWipe(const_cast<QChar*>(shared.constData()),
+                   static_cast<std::size_t>(shared.size()) * sizeof(QChar));
+    shared = QString();
+    entry->setText(QString());
+    return handed;
+}
+
+PassphraseControls::PassphraseControls(TForm1& form, const WindowCalls& calls)
+    : form_(form), calls_(calls)
+{
+    connect(form_.DecryptOnly, &QCheckBox::toggled, this, [this] { DecryptOnlyClick(); });
+    connect(form_.KeepPasswordSession1, &QAction::triggered, this, [this](bool checked) {
+        // The item's tick follows the passphrase, not the click.
+        form_.KeepPasswordSession1->setChecked(!checked);
+        KeepPasswordSession1Click();
+    });
+    connect(form_.PassphraseOK2, &QPushButton::clicked, this, [this] { PassphraseOK2Click(); });
+    // Enter in the entry answers as "OK"; a line edit adds no line break.
+    connect(form_.MaskEdit2, &QLineEdit::returnPressed, this, [this] { PassphraseOK2Click(); });
+    connect(form_.PassphraseCancel2, &QPushButton::clicked, this,
+            [this] { PassphraseCancel2Click(); });
+    connect(form_.ShowPassphrase2, &QCheckBox::toggled, this, [this] { ShowPassphrase2Click(); });
+    ShowPassphrase2Click();
+}
+
+PassphraseTest PassphraseControls::testPassphrase(const QString& passphrase)
+{
+    const GpgOptions& gpg = form_.gpgOptions();
+    return TestSavePrimPW(clientGpgSettings(gpg), localUserArgument(gpg), passphrase,
+                          programFolder());
+}
+
+void PassphraseControls::setDecryptOnClickEnabled(bool enabled)
+{
+    if (!enabled)
+        form_.DecryptyOnClick1->setChecked(false);
+    form_.DecryptyOnClick1->setEnabled(enabled);
+}
+
+void PassphraseControls::showInvalidPassphrase()
+{
+    form_.InvalidPph->show();
+    form_.InvalidPph->raise();
+    form_.InvalidPph->repaint();
+    pause(kNoticeMs);
+    form_.InvalidPph->hide();
+}
+
+bool PassphraseControls::AskSessionPassphrase()
+{
+    SessionPromptCalls calls;
+    calls.ask = calls_.askPassphrase;
+    calls.test = [this](const QString& passphrase) { return testPassphrase(passphrase); };
+    calls.notice = calls_.notice;
+    calls.showInvalidPassphrase = [this] { showInvalidPassphrase(); };
+    calls.tempDisableBtns = calls_.tempDisableBtns;
+    calls.setSessionPassphraseTicked = [this](bool ticked) {
+        form_.KeepPasswordSession1->setChecked(ticked);
+    };
+    calls.setDecryptOnClickEnabled = [this](bool enabled) { setDecryptOnClickEnabled(enabled); };
+    calls.removeOperationFiles = [] { removeOperationFiles(programFolder()); };
+    return vl::AskSessionPassphrase(form_.clientState(), form_.UsersPublicKeys->text(), calls);
+}
+
+void PassphraseControls::KeepPasswordSession1Click()
+{
+    SessionMenuCalls calls;
+    calls.isTicked = [this] { return form_.KeepPasswordSession1->isChecked(); };
+    calls.setTicked = [this](bool ticked) { form_.KeepPasswordSession1->setChecked(ticked); };
+    calls.setDecryptOnClickEnabled = [this](bool enabled) { setDecryptOnClickEnabled(enabled); };
+    calls.ask = [this] { AskSessionPassphrase(); };
+    vl::KeepPasswordSession1Click(form_.clientState(), calls);
+}
+
+void PassphraseControls::emptyMaskEdit2()
+{
+    QString text = takeEntryText(form_.MaskEdit2);
+    wipe(text);
+}
+
+void PassphraseControls::DecryptOnlyClick()
+{
+    form_.ShowPassphrase2->setChecked(false);
+    ClientState& state = form_.clientState();
+    if (form_.DecryptOnly->isChecked()) {
+        form_.StaticSubjectEB->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; }")
+                                                 .arg(colourFromBgr(kUnusedField).name()));
+        form_.DisableMsgCheck->setChecked(true);
+        form_.DisableMsgCheck->setEnabled(false);
+        form_.DisableMsgCheck->setStyleSheet(QStringLiteral("QCheckBox { color: %1; font-style: "
+                                                            "italic; }")
+                                                 .arg(colourFromBgr(kGrey).name()));
+        form_.Panel2->show();
+        form_.Panel2->raise();
+        if (!state.SessionPassphrase.isEmpty()) {
+            wipe(state.DecryptPassphrase);
+            state.DecryptPassphrase = state.SessionPassphrase;
+            return;
+        }
+        form_.PassphrasePanel2->show();
+        form_.PassphrasePanel2->raise();
+        emptyMaskEdit2();
+        form_.MaskEdit2->setFocus();
+        form_.ParamsButton->setEnabled(false);
+        return;
+    }
+    form_.StaticSubjectEB->setStyleSheet(QString());
+    form_.DisableMsgCheck->setEnabled(true);
+    form_.DisableMsgCheck->setStyleSheet(
+        QStringLiteral("QCheckBox { color: %1; font-style: normal; }")
+            .arg(colourFromBgr(kNavy).name()));
+    form_.Panel2->hide();
+    form_.PassphrasePanel2->hide();
+    emptyMaskEdit2();
+    form_.ParamsButton->setEnabled(true);
+}
+
+void PassphraseControls::showAllMessagesRefusal()
+{
+    form_.EnterPassphraseLabel2->setText(QLatin1String(kAllMessagesRefusedText));
+    form_.MaskEdit2->setStyleSheet(entryStyle(kRed, kYellow, 14));
+    form_.MaskEdit2->repaint();
+    form_.EnterPassphraseLabel2->repaint();
+    pause(kNoticeMs);
+    ShowPassphrase2Click(); // white with navy text again, in the size "Show" asks for
+    form_.MaskEdit2->repaint();
+    form_.EnterPassphraseLabel2->setText(QLatin1String(kAllMessagesPromptText));
+    emptyMaskEdit2();
+}
+
+void PassphraseControls::PassphraseOK2Click()
+{
+    QString entered = takeEntryText(form_.MaskEdit2);
+    AllMessagesCalls calls;
+    calls.test = [this](const QString& passphrase) { return testPassphrase(passphrase); };
+    calls.untickDecryptOnly = [this] { form_.DecryptOnly->setChecked(false); };
+    calls.hidePanel = [this] { form_.PassphrasePanel2->hide(); };
+    calls.showRefusal = [this] { showAllMessagesRefusal(); };
+    calls.notice = calls_.notice;
+    vl::PassphraseOK2Click(form_.clientState(), entered, calls);
+    wipe(entered);
+}
+
+void PassphraseControls::PassphraseCancel2Click()
+{
+    form_.PassphrasePanel2->hide();
+    form_.DecryptOnly->setChecked(false);
+    wipe(form_.clientState().DecryptPassphrase);
+    emptyMaskEdit2();
+}
+
+void PassphraseControls::ShowPassphrase2Click()
+{
+    const bool shown = form_.ShowPassphrase2->isChecked();
+    form_.MaskEdit2->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    form_.MaskEdit2->setStyleSheet(entryStyle(kWhite, kNavy, shown ? 8 : 14));
+}
+
+} // namespace vl

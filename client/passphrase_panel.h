@@ -1,0 +1,54 @@
+#pragma once
+
+#include "passphrases.h"
+
+#include <QObject>
+
+class QLineEdit;
+
+namespace vl {
+
+class TForm1;
+struct WindowCalls;
+
+// The passphrase controls of the main window: the session passphrase prompt and its menu item,
+// "Decrypt only" with the all-messages passphrase panel, and the red "Invalid Passphrase" panel.
+// Passphrases go from the entry straight to the test and the client state; no widget keeps one.
+class PassphraseControls final : public QObject
+{
+    Q_OBJECT
+public:
+    PassphraseControls(TForm1& form, const WindowCalls& calls);
+
+    // Asks for the session passphrase until it is accepted or cancelled (the first activation
+    // with "Session Passphrase" ticked, and the menu item). Always true.
+    bool AskSessionPassphrase();
+
+    void KeepPasswordSession1Click();
+    void DecryptOnlyClick();
+    void PassphraseOK2Click();
+    void PassphraseCancel2Click();
+    void ShowPassphrase2Click();
+
+    // Shows InvalidPph for 2000 ms.
+    void showInvalidPassphrase();
+    // Whether the passphrase unlocks the user's key.
+    PassphraseTest testPassphrase(const QString& passphrase);
+
+private:
+    void showAllMessagesRefusal();
+    void setDecryptOnClickEnabled(bool enabled);
+    void emptyMaskEdit2();
+
+    TForm1& form_;
+    const WindowCalls& calls_;
+};
+
+// Hands over the entry's text in a buffer of its own and overwrites the entry's buffer before
+// emptying it.
+QString takeEntryText(QLineEdit* entry);
+
+inline constexpr char kAllMessagesPromptText[] = "Enter Passphrase to decrypt all messages:";
+inline constexpr char kAllMessagesRefusedText[] = "Invalid passphrase.";
+
+} // namespace vl

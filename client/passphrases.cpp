@@ -1,0 +1,146 @@
+#include "passphrases.h"
+
+#include "data_files.h"
+#include "scrub.h"
+#include "secure_memory.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace vl {
+namespace {
+
+void scrubAndDelete(const QString& path)
+{
+    ScrubFile(path);
+    QFile::remove(path);
+}
+
+// Replaces a kept passphrase, wiping the old one.
+void keep(QString& slot, const QString& passphrase)
+{
+    wipe(slot);
+    slot = passphrase;
+}
+
+} // namespace
+
+PassphraseTest TestSavePrimPW(const GpgSettings& settings, const QString& localUser,
+                              const QString& passphrase, const QString& folder)
+{
+    PassphraseTest test;
+    if (localUser.isEmpty())
+        return test;
+    const QDir dir(folder);
+    const QString text = dir.filePath(QStringLiteral("sign.txt"));
+    const QString signature = dir.filePath(QStringLiteral("sign.sig"));
+    if (WriteFileSafe(text, QLatin1String(kTestPassphraseText))) {
+        QFile::remove(signature);
+        GpgRun run;
+        run.arguments = {QStringLiteral("--yes"),
+                         QStringLiteral("--local-user"),
+                         localUser,
+                         QStringLiteral("--output"),
+                         QStringLiteral("sign.sig"),
+                         QStringLiteral("--clearsign"),
+                         QStringLiteral("sign.txt")};
+        run.workingFolder = folder;
+        run.passphrase = passphrase;
+        const GpgResult result = runGpg(settings, std::move(run));
+        test.error = result.process.errorText;
+        test.accepted =
+            result.process.started() && QFile::exists(signature) && result.status.sigCreated;
+    }
+    scrubAndDelete(text);
+    scrubAndDelete(signature);
+    return test;
+}
+
+const QStringList& operationFileNames()
+{
+    static const QStringList names{QStringLiteral("dec.bat"),     QStringLiteral("enc.gpg"),
+                                   QStringLiteral("encrypt.txt"), QStringLiteral("encrypt.txt.gpg"),
+                                   QStringLiteral("plain.txt"),   QStringLiteral("sign.sig"),
+                                   QStringLiteral("sign.txt"),    QStringLiteral("sym.gpg"),
+                                   QStringLiteral("sym.txt"),     QStringLiteral("txt.sig")};
+    return names;
+}
+
+void removeOperationFiles(const QString& folder)
+{
+    const QDir dir(folder);
+    for (const QString& name : operationFileNames()) {
+        const QString path = dir.filePath(name);
+        if (QFile::exists(path))
+            scrubAndDelete(path);
+    }
+}
+
+QString sessionPromptText(const QString& keyName)
+{
+    return QStringLiteral("Session passphrase for key '") + keyName + QStringLiteral("':");
+}
+
+bool AskSessionPassphrase(ClientState& state, const QString& keyName,
+                          const SessionPromptCalls& calls)
+{
+    calls.tempDisableBtns(true, true);
+    for (;;) {
+        QString entered;
+        if (!calls.ask(sessionPromptText(keyName), entered)) {
+            wipe(entered);
+            calls.setSessionPassphraseTicked(false);
+            calls.setDecryptOnClickEnabled(false);
+            calls.notice(QLatin1String(kSessionCanceledText));
+            calls.removeOperationFiles();
+            break;
+        }
+        const PassphraseTest test = calls.test(entered);
+        if (test.accepted) {
+            keep(state.SessionPassphrase, entered);
+            wipe(entered);
+            calls.setSessionPassphraseTicked(true);
+            calls.setDecryptOnClickEnabled(true);
+            break;
+        }
+        wipe(entered);
+        if (!test.error.isEmpty()) {
+            // gpg cannot be run at all: asking again would only fail again.
+            calls.notice(test.error);
+            calls.setSessionPassphraseTicked(false);
+            calls.setDecryptOnClickEnabled(false);
+            break;
+        }
+        calls.showInvalidPassphrase();
+        calls.setDecryptOnClickEnabled(false);
+    }
+    calls.tempDisableBtns(false, false);
+    return true;
+}
+
+void KeepPasswordSession1Click(ClientState& state, const SessionMenuCalls& calls)
+{
+    if (calls.isTicked()) {
+        wipe(state.SessionPassphrase);
+        calls.setTicked(false);
+        calls.setDecryptOnClickEnabled(false);
+    } else
+        calls.ask();
+}
+
+void PassphraseOK2Click(ClientState& state, const QString& entered, const AllMessagesCalls& calls)
+{
+    if (entered.isEmpty())
+        calls.untickDecryptOnly();
+    keep(state.DecryptPassphrase, entered);
+    const PassphraseTest test = calls.test(entered);
+    if (test.accepted) {
+        keep(state.SessionPassphrase, entered);
+        calls.hidePanel();
+    } else if (!test.error.isEmpty())
+        calls.notice(test.error);
+    else
+        calls.showRefusal();
+}
+
+} // namespace vl

@@ -1,0 +1,425 @@
+#include "credential_store.h"
+#include "gpg_locator.h"
+#include "gpg_startup.h"
+#include "gpg_test_home.h"
+#include "main_window.h"
+#include "modal_msgbox.h"
+#include "msgbox_kinds.h"
+#include "passphrase_panel.h"
+#include "passphrases.h"
+#include "pause.h"
+#include "process_runner.h"
+#include "program_folder.h"
+#include "scrub.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace vl {
+namespace {
+
+using test::GpgTestHome;
+using test::GpgTestKeys;
+using test::kUserPassphrase;
+
+// -- the session prompt over scripted answers
+
+struct PromptScript
+{
+    QList<std::pair<bool, QString>> answers; // first button?, text
+    QString error;                           // the test cannot run gpg
+};
+
+QStringList runPrompt(ClientState& state, const PromptScript& script)
+{
+    QStringList events;
+    qsizetype next = 0;
+    SessionPromptCalls calls;
+    calls.ask = [&](const QString& prompt, QString& entered) {
+        events.append(QStringLiteral("ask ") + prompt);
+        const auto& answer = script.answers.at(next++);
+        entered = answer.second;
+        return answer.first;
+    };
+    calls.test = [&](const QString& passphrase) {
+        events.append(QStringLiteral("test ") + passphrase);
+        return PassphraseTest{passphrase == QLatin1String("right"), script.error};
+    };
+    calls.notice = [&](const QString& text) { events.append(QStringLiteral("notice ") + text); };
+    calls.showInvalidPassphrase = [&] { events.append(QStringLiteral("invalid")); };
+    calls.tempDisableBtns = [&](bool keep, bool disable) {
+        events.append(QStringLiteral("buttons %1 %2").arg(keep).arg(disable));
+    };
+    calls.setSessionPassphraseTicked = [&](bool ticked) {
+        events.append(QStringLiteral("ticked %1").arg(ticked));
+    };
+    calls.setDecryptOnClickEnabled = [&](bool enabled) {
+        events.append(QStringLiteral("decrypt on click %1").arg(enabled));
+    };
+    calls.removeOperationFiles = [&] { events.append(QStringLiteral("files removed")); };
+    EXPECT_TRUE(AskSessionPassphrase(state, QStringLiteral("My Key"), calls));
+    EXPECT_EQ(next, script.answers.size());
+    return events;
+}
+
+TEST(SessionPrompt, AsksUntilAcceptedOrCancelled)
+{
+    const QString ask = QStringLiteral("ask Session passphrase for key 'My Key':");
+    struct Case
+    {
+        const char* name;
+        PromptScript script;
+        QString keptBefore;
+        QStringList events;
+        QString kept;
+    };
+    const Case cases[] = {
+        {"accepted at once",
+         {{{true, "right"}}, {}},
+         "",
+         {"buttons 1 1", ask, "test right", "ticked 1", "decrypt on click 1", "buttons 0 0"},
+         "right"},
+        {"refused, then accepted",
+         {{{true, "wrong"}, {true, "right"}}, {}},
+         "old",
+         {"buttons 1 1", ask, "test wrong", "invalid", "decrypt on click 0", ask, "test right",
+          "ticked 1", "decrypt on click 1", "buttons 0 0"},
+         "right"},
+        {"refused, then cancelled: a value kept before stays",
+         {{{true, "wrong"}, {false, "typed"}}, {}},
+         "from the panel",
+         {"buttons 1 1", ask, "test wrong", "invalid", "decrypt on click 0", ask, "ticked 0",
+          "decrypt on click 0", "notice C*Session passphrase canceled.", "files removed",
+          "buttons 0 0"},
+         "from the panel"},
+        {"gpg cannot be run",
+         {{{true, "right?"}}, "Could not execute command line!"},
+         "",
+         {"buttons 1 1", ask, "test right?", "notice Could not execute command line!", "ticked 0",
+          "decrypt on click 0", "buttons 0 0"},
+         ""},
+    };
+    for (const Case& c : cases) {
+        ClientState state;
+        state.SessionPassphrase = c.keptBefore;
+        EXPECT_EQ(runPrompt(state, c.script), c.events) << c.name;
+        EXPECT_EQ(state.SessionPassphrase, c.kept) << c.name;
+    }
+}
+
+TEST(SessionMenuItem, DropsAKeptPassphraseOrAsksForOne)
+{
+    ClientState state;
+    state.SessionPassphrase = QStringLiteral("kept");
+    bool ticked = true;
+    QStringList events;
+    SessionMenuCalls calls;
+    calls.isTicked = [&] { return ticked; };
+    calls.setTicked = [&](bool t) { ticked = t; };
+    calls.setDecryptOnClickEnabled = [&](bool e) {
+        events.append(QStringLiteral("doc %1").arg(e));
+    };
+    calls.ask = [&] { events.append(QStringLiteral("ask")); };
+    KeepPasswordSession1Click(state, calls);
+    EXPECT_TRUE(state.SessionPassphrase.isEmpty());
+    EXPECT_FALSE(ticked);
+    KeepPasswordSession1Click(state, calls);
+    EXPECT_EQ(events, (QStringList{"doc 0", "ask"}));
+}
+
+TEST(AllMessagesAnswer, AcceptedItIsBothPassphrasesRefusedItIsKeptForNothing)
+{
+    struct Case
+    {
+        const char* name;
+        QString entered;
+        QStringList events;
+        QString decrypt;
+        QString session;
+    };
+    const Case cases[] = {
+        {"accepted", "right", {"hide"}, "right", "right"},
+        {"refused", "wrong", {"refusal"}, "wrong", "before"},
+        {"empty: decrypt-only mode ends first", "", {"untick", "refusal"}, "", "before"},
+    };
+    for (const Case& c : cases) {
+        ClientState state;
+        state.SessionPassphrase = QStringLiteral("before");
+        state.DecryptPassphrase = QStringLiteral("earlier");
+        QStringList events;
+        AllMessagesCalls calls;
+        calls.test = [](const QString& p) {
+            return PassphraseTest{p == QLatin1String("right"), {}};
+        };
+        calls.untickDecryptOnly = [&] { events.append(QStringLiteral("untick")); };
+        calls.hidePanel = [&] { events.append(QStringLiteral("hide")); };
+        calls.showRefusal = [&] { events.append(QStringLiteral("refusal")); };
+        calls.notice = [&](const QString& t) { events.append(t); };
+        PassphraseOK2Click(state, c.entered, calls);
+        EXPECT_EQ(events, c.events) << c.name;
+        EXPECT_EQ(state.DecryptPassphrase, c.decrypt) << c.name;
+        EXPECT_EQ(state.SessionPassphrase, c.session) << c.name;
+    }
+}
+
+// -- with real gpg and the real window
+
+// Every child the runs start, recorded on their way to the real runner.
+class RecordingRunner
+{
+public:
+    RecordingRunner()
+    {
+        previous_ = setProcessRunner([this](const ProcessRequest& request) {
+            commandLines.append(QStringList{request.program} + request.arguments);
+            return previous_(request);
+        });
+    }
+    ~RecordingRunner() { setProcessRunner(previous_); }
+    QList<QStringList> commandLines;
+
+private:
+    ProcessRunFunction previous_;
+};
+
+class PassphrasesWithGpg : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!home.ok())
+            GTEST_SKIP() << home.error().toStdString();
+        setProgramFolder(home.programFolder());
+        write(QStringLiteral("param.txt"), "gnupghome=./GnuPG\r\n");
+        write(QStringLiteral("vesperline.ini"), "[Form1]\r\nUsersPublicKeys_Text=Vesper User\r\n"
+                                                "UserDefGpgPaths_Checked=True\r\n");
+        previousPause = setPauseFunction([this](int ms) {
+            pauses.append(ms);
+            if (onPause)
+                onPause();
+        });
+        form = std::make_unique<TForm1>(&store);
+        form->setMessageBoxes({&box, nullptr});
+        form->windowCalls().tempDisableBtns = [this](bool keep, bool disable) {
+            buttonCalls.append(QStringLiteral("%1 %2").arg(keep).arg(disable));
+        };
+        ASSERT_TRUE(AcquireGpgKeys(*form, form->windowCalls()));
+        ASSERT_FALSE(form->gpgOptions().UserKeyFingerprint.isEmpty());
+    }
+    void TearDown() override { setPauseFunction(previousPause); }
+
+    void write(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(home.programFolder() + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    PassphraseTest test(const QString& passphrase, const char* key = "user")
+    {
+        return TestSavePrimPW(clientGpgSettings(form->gpgOptions()),
+                              GpgTestKeys::get()->key(key).fingerprint, passphrase,
+                              home.programFolder());
+    }
+    // No file below P and no child's argument list holds the passphrase; nor does the
+    // environment.
+    void expectNowhere(const QString& passphrase, const RecordingRunner& runner)
+    {
+        const QByteArray bytes = passphrase.toUtf8();
+        QDirIterator it(home.programFolder(), QDir::Files | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        int files = 0;
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            ++files;
+            EXPECT_FALSE(f.readAll().contains(bytes)) << it.filePath().toStdString();
+        }
+        EXPECT_GT(files, 5);
+        EXPECT_FALSE(runner.commandLines.isEmpty());
+        for (const QStringList& command : runner.commandLines) {
+            for (const QString& argument : command)
+                EXPECT_FALSE(argument.contains(passphrase)) << command.join(' ').toStdString();
+        }
+        for (const QString& variable : QProcessEnvironment::systemEnvironment().toStringList())
+            EXPECT_FALSE(variable.contains(passphrase));
+    }
+
+    GpgTestHome home;
+    MemoryCredentialStore store;
+    TMsgBxDlg1 box;
+    std::unique_ptr<TForm1> form;
+    QList<int> pauses;
+    std::function<void()> onPause;
+    PauseFunction previousPause;
+    QStringList buttonCalls;
+};
+
+TEST_F(PassphrasesWithGpg, TheTestProvesThePassphraseEvenRightAfterTheRightOne)
+{
+    QStringList scrubbed;
+    const ScrubPassObserver previous = setScrubPassObserver([&](const QString& file, int pass) {
+        if (pass == 3)
+            scrubbed.append(QFileInfo(file).fileName());
+    });
+    EXPECT_TRUE(test(QLatin1String(kUserPassphrase)).accepted);
+    EXPECT_FALSE(test(QStringLiteral("wrong")).accepted);
+    EXPECT_FALSE(test(QString()).accepted);
+    EXPECT_TRUE(test(QLatin1String(kUserPassphrase)).accepted);
+    // A key without a passphrase takes any text.
+    EXPECT_TRUE(test(QStringLiteral("anything"), "twin1").accepted);
+    EXPECT_TRUE(test(QString(), "twin1").accepted);
+    // No key named: nothing is signed with whatever key gpg would take.
+    EXPECT_FALSE(TestSavePrimPW(clientGpgSettings(form->gpgOptions()), QString(),
+                                QLatin1String(kUserPassphrase), home.programFolder())
+                     .accepted);
+    setScrubPassObserver(previous);
+    EXPECT_TRUE(scrubbed.contains(QStringLiteral("sign.txt")));
+    EXPECT_TRUE(scrubbed.contains(QStringLiteral("sign.sig")));
+    for (const char* name : {"sign.txt", "sign.sig"})
+        EXPECT_FALSE(QFile::exists(home.programFolder() + QLatin1String(name))) << name;
+}
+
+TEST_F(PassphrasesWithGpg, TheSessionPromptRefusesAWrongPassphraseAndKeepsTheRightOne)
+{
+    RecordingRunner runner;
+    bool invalidShown = false;
+    onPause = [&] { invalidShown = !form->InvalidPph->isHidden(); };
+    box.setNextAnswer(MsgBxAnswerFirst, QStringLiteral("wrong one"));
+    box.setNextAnswer(MsgBxAnswerFirst, QLatin1String(kUserPassphrase));
+
+    EXPECT_TRUE(form->passphraseControls().AskSessionPassphrase());
+    ASSERT_EQ(box.answeredBoxes().size(), 2);
+    EXPECT_EQ(box.answeredBoxes()[0].kind, MsgBxEntry);
+    EXPECT_EQ(box.answeredBoxes()[0].message,
+              QStringLiteral("Session passphrase for key 'Vesper User':"));
+    EXPECT_TRUE(invalidShown);
+    EXPECT_EQ(pauses, QList<int>{2000});
+    EXPECT_TRUE(form->InvalidPph->isHidden());
+    EXPECT_EQ(form->clientState().SessionPassphrase, QLatin1String(kUserPassphrase));
+    EXPECT_TRUE(form->KeepPasswordSession1->isChecked());
+    EXPECT_TRUE(form->DecryptyOnClick1->isEnabled());
+    EXPECT_EQ(buttonCalls, (QStringList{"1 1", "0 0"}));
+    expectNowhere(QLatin1String(kUserPassphrase), runner);
+    expectNowhere(QStringLiteral("wrong one"), runner);
+
+    // The menu item drops it again.
+    form->KeepPasswordSession1->trigger();
+    EXPECT_TRUE(form->clientState().SessionPassphrase.isEmpty());
+    EXPECT_FALSE(form->KeepPasswordSession1->isChecked());
+    EXPECT_FALSE(form->DecryptyOnClick1->isEnabled());
+}
+
+TEST_F(PassphrasesWithGpg, ACancelledPromptRemovesTheTenFilesAndSaysSo)
+{
+    for (const QString& name : operationFileNames())
+        write(name, "left by some operation");
+    form->KeepPasswordSession1->setChecked(false);
+    form->DecryptyOnClick1->setEnabled(true);
+    form->DecryptyOnClick1->setChecked(true);
+    box.setNextAnswer(MsgBxAnswerSecond);
+    box.setNextAnswer(MsgBxAnswerFirst);
+
+    form->KeepPasswordSession1->trigger(); // unticked: asks
+    ASSERT_EQ(box.answeredBoxes().size(), 2);
+    EXPECT_EQ(box.answeredBoxes()[1].kind, MsgBxNotice);
+    EXPECT_EQ(box.answeredBoxes()[1].message, QStringLiteral("C*Session passphrase canceled."));
+    for (const QString& name : operationFileNames())
+        EXPECT_FALSE(QFile::exists(home.programFolder() + name)) << name.toStdString();
+    EXPECT_EQ(operationFileNames().size(), 10);
+    EXPECT_FALSE(form->KeepPasswordSession1->isChecked());
+    EXPECT_FALSE(form->DecryptyOnClick1->isEnabled());
+    EXPECT_FALSE(form->DecryptyOnClick1->isChecked());
+    EXPECT_TRUE(form->clientState().SessionPassphrase.isEmpty());
+}
+
+TEST_F(PassphrasesWithGpg, TheAllMessagesPanelRefusesInRedAndTakesEnterAsOK)
+{
+    RecordingRunner runner;
+    form->show();
+    form->DecryptOnly->setChecked(true);
+    ASSERT_TRUE(form->PassphrasePanel2->isVisible());
+    EXPECT_FALSE(form->ParamsButton->isEnabled());
+    EXPECT_TRUE(form->DisableMsgCheck->isChecked());
+    EXPECT_FALSE(form->DisableMsgCheck->isEnabled());
+    EXPECT_FALSE(form->Panel2->isHidden()); // inside the closed Params panel
+
+    QString labelDuringPause;
+    QString entryStyleDuringPause;
+    onPause = [&] {
+        labelDuringPause = form->EnterPassphraseLabel2->text();
+        entryStyleDuringPause = form->MaskEdit2->styleSheet();
+    };
+    QTest::keyClicks(form->MaskEdit2, QStringLiteral("not it"));
+    QTest::keyClick(form->MaskEdit2, Qt::Key_Return);
+    EXPECT_EQ(labelDuringPause, QStringLiteral("Invalid passphrase."));
+    EXPECT_TRUE(entryStyleDuringPause.contains(QStringLiteral("background-color: #ff0000")));
+    EXPECT_TRUE(entryStyleDuringPause.contains(QStringLiteral("color: #ffff00")));
+    EXPECT_EQ(pauses, QList<int>{2000});
+    EXPECT_EQ(form->EnterPassphraseLabel2->text(),
+              QStringLiteral("Enter Passphrase to decrypt all messages:"));
+    EXPECT_TRUE(
+        form->MaskEdit2->styleSheet().contains(QStringLiteral("background-color: #ffffff")));
+    EXPECT_TRUE(form->MaskEdit2->text().isEmpty());
+    EXPECT_TRUE(form->PassphrasePanel2->isVisible());
+    EXPECT_EQ(form->clientState().DecryptPassphrase, QStringLiteral("not it"));
+
+    QTest::keyClicks(form->MaskEdit2, QLatin1String(kUserPassphrase));
+    QTest::keyClick(form->MaskEdit2, Qt::Key_Enter);
+    EXPECT_FALSE(form->PassphrasePanel2->isVisible());
+    EXPECT_TRUE(form->MaskEdit2->text().isEmpty());
+    EXPECT_EQ(form->clientState().DecryptPassphrase, QLatin1String(kUserPassphrase));
+    EXPECT_EQ(form->clientState().SessionPassphrase, QLatin1String(kUserPassphrase));
+    EXPECT_FALSE(form->KeepPasswordSession1->isChecked()); // kept without the tick
+    EXPECT_TRUE(form->DecryptOnly->isChecked());
+    EXPECT_FALSE(form->ParamsButton->isEnabled()); // back only with the mode's end
+    expectNowhere(QLatin1String(kUserPassphrase), runner);
+    expectNowhere(QStringLiteral("not it"), runner);
+
+    form->DecryptOnly->setChecked(false);
+    EXPECT_TRUE(form->ParamsButton->isEnabled());
+    EXPECT_TRUE(form->DisableMsgCheck->isEnabled());
+    EXPECT_TRUE(form->DisableMsgCheck->isChecked());
+    EXPECT_TRUE(form->Panel2->isHidden());
+
+    // Held as the session passphrase now, so the mode starts without the panel.
+    form->clientState().DecryptPassphrase.clear();
+    form->DecryptOnly->setChecked(true);
+    EXPECT_FALSE(form->PassphrasePanel2->isVisible());
+    EXPECT_EQ(form->clientState().DecryptPassphrase, QLatin1String(kUserPassphrase));
+}
+
+TEST_F(PassphrasesWithGpg, ThePanelsCancelAndAnEmptyOKEndDecryptOnlyMode)
+{
+    form->show();
+    form->DecryptOnly->setChecked(true);
+    form->ShowPassphrase2->setChecked(true);
+    EXPECT_EQ(form->MaskEdit2->echoMode(), QLineEdit::Normal);
+    QTest::keyClicks(form->MaskEdit2, QStringLiteral("typed"));
+    form->PassphraseCancel2->click();
+    EXPECT_FALSE(form->DecryptOnly->isChecked());
+    EXPECT_FALSE(form->PassphrasePanel2->isVisible());
+    EXPECT_TRUE(form->MaskEdit2->text().isEmpty());
+    EXPECT_TRUE(form->clientState().DecryptPassphrase.isEmpty());
+
+    form->DecryptOnly->setChecked(true);
+    // Every start of the mode masks the entry again.
+    EXPECT_FALSE(form->ShowPassphrase2->isChecked());
+    EXPECT_EQ(form->MaskEdit2->echoMode(), QLineEdit::Password);
+    form->PassphraseOK2->click();
+    EXPECT_FALSE(form->DecryptOnly->isChecked());
+    EXPECT_FALSE(form->PassphrasePanel2->isVisible());
+    EXPECT_TRUE(form->ParamsButton->isEnabled());
+}
+
+} // namespace
+} // namespace vl

@@ -1,0 +1,197 @@
+#include "client_state.h"
+#include "credential_store.h"
+#include "gpg_keys.h"
+#include "gpg_locator.h"
+#include "gpg_startup.h"
+#include "gpg_test_home.h"
+#include "main_window.h"
+#include "program_folder.h"
+#include "recipient_menus.h"
+#include "startup_steps.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace vl {
+
+void PrintTo(const RecipientItem& item, std::ostream* os)
+{
+    *os << "{" << item.caption.toStdString() << " -> " << item.recipient.toStdString() << "}";
+}
+
+namespace {
+
+using test::GpgTestHome;
+using test::GpgTestKeys;
+
+TEST(KeyMenuItems, SortedCaseBlindCutToTwentyAndStandingForTheFingerprint)
+{
+    const QStringList names{"zeta",           "Theodora Quincy-Marlowe B", "",
+                            "Alpha",          "Theodora Quincy-Marlowe A", "beta",
+                            "  padded name  "};
+    const QStringList fingerprints{"FZ", "FB", "FE", "FA", "FA2", "FBETA", "FP"};
+    EXPECT_EQ(keyMenuItems(names, fingerprints),
+              (QList<RecipientItem>{{"padded name", "FP"},
+                                    {"Alpha", "FA"},
+                                    {"beta", "FBETA"},
+                                    {"Theodora Quincy-Marl", "FA2"},
+                                    {"Theodora Quincy-Marl", "FB"},
+                                    {"zeta", "FZ"}}));
+}
+
+TEST(AddressFile, OneRecipientPerLineWithBlankAndCommentLinesSkipped)
+{
+    const QByteArray longLine = "  " + QByteArray(120, 'x') + "@example.org";
+    const QByteArray contents = "zed@example.org\r\n"
+                                "  \r\n"
+                                ";commented@example.org\r\n"
+                                " ;kept@example.org\r\n"
+                                "\r\n" +
+                                longLine +
+                                "\n"
+                                "Amy & Co <amy@example.org>  \n"
+                                "bob@example.org";
+    EXPECT_EQ(addressFileRecipients(contents),
+              (QStringList{QString::fromLatin1(QByteArray(98, 'x')), ";kept@example.org",
+                           "Amy & Co <amy@example.org>", "bob@example.org", "zed@example.org"}));
+    EXPECT_TRUE(addressFileRecipients(QByteArray()).isEmpty());
+}
+
+TEST(MenuText, AnAmpersandIsShownAsItStands)
+{
+    QMenu menu;
+    QAction* action = menu.addAction(literalMenuText(QStringLiteral("Carol & Co")));
+    EXPECT_EQ(action->text(), QStringLiteral("Carol && Co"));
+    EXPECT_EQ(action->iconText(), QStringLiteral("Carol & Co"));
+}
+
+// The two menus on the main window, the key menu from real gpg's listing.
+class RecipientMenusOnTheWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!home.ok())
+            GTEST_SKIP() << home.error().toStdString();
+        setProgramFolder(home.programFolder());
+        write(QStringLiteral("param.txt"), "gnupghome=./GnuPG\r\nremovekey=Twin Name\r\n");
+        write(QStringLiteral("vesperline.ini"),
+              "[Form1]\r\nUsersPublicKeys_Text=Vesper User\r\nUserDefGpgPaths_Checked=True\r\n");
+        form = std::make_unique<TForm1>(&store);
+        form->windowCalls().errorBox = [this](const QString& text) { errors.append(text); };
+        form->windowCalls().encryptToClick = [this] {
+            recipients.append(form->clientState().EncryptRecipient);
+        };
+        ASSERT_TRUE(AcquireGpgKeys(*form, form->windowCalls()));
+    }
+    void write(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(home.programFolder() + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static QStringList texts(const QMenu* menu)
+    {
+        QStringList list;
+        for (const QAction* action : menu->actions())
+            list.append(action->text());
+        return list;
+    }
+    // The encryption subkey's id, as an encrypted message names its recipient.
+    QString encryptionKeyId(const char* label)
+    {
+        const QByteArray listing = test::runTestGpg(
+            home.home(), {QStringLiteral("--with-colons"), QStringLiteral("--list-keys"),
+                          GpgTestKeys::get()->key(label).fingerprint});
+        for (const QByteArray& line : listing.split('\n')) {
+            if (line.startsWith("sub:"))
+                return QString::fromLatin1(line.split(':').value(4));
+        }
+        return {};
+    }
+
+    GpgTestHome home;
+    MemoryCredentialStore store;
+    std::unique_ptr<TForm1> form;
+    QStringList errors;
+    QStringList recipients;
+};
+
+TEST_F(RecipientMenusOnTheWindow, SignFirstThenTheSortedCaptionsEachForItsOwnKey)
+{
+    form->recipientMenus().BuildMagMenu();
+    form->recipientMenus().BuildMagMenu(); // a second build replaces the items
+    const QList<QAction*> items = form->EncryptTo->actions();
+    EXPECT_EQ(texts(form->EncryptTo),
+              (QStringList{"(Sign)", "Bob.Brown", "Carol && Co", "Theodora Quincy-Marl",
+                           "Theodora Quincy-Marl", "Vesper User", "Vesper User"}));
+    ASSERT_EQ(items.size(), 7);
+    EXPECT_EQ(items[0], form->Sign3);
+
+    // Two captions alike: each item still encrypts to its own key.
+    form->Memo1->setPlainText(QStringLiteral("plain text\nsecond line"));
+    items[4]->trigger();
+    const QString longb = GpgTestKeys::get()->key("longb").fingerprint;
+    ASSERT_EQ(recipients, QStringList{longb});
+    EXPECT_EQ(read(savedWorkAreaPath()), "plain text\r\nsecond line\r\n");
+
+    GpgRun encrypt;
+    encrypt.arguments = {"--always-trust", "--armor",     "--output",    "enc.gpg",
+                         "--encrypt",      "--recipient", recipients[0], "plain.txt"};
+    encrypt.workingFolder = home.programFolder();
+    write(QStringLiteral("plain.txt"), "to one key only\r\n");
+    const GpgResult encrypted = runGpg(clientGpgSettings(form->gpgOptions()), encrypt);
+    ASSERT_TRUE(QFile::exists(home.programFolder() + QStringLiteral("enc.gpg")))
+        << encrypted.process.output.toStdString();
+    const QByteArray packets = test::runTestGpg(home.home(), {QStringLiteral("--list-only"),
+                                                              QStringLiteral("--list-packets"),
+                                                              home.programFolder() + "enc.gpg"});
+    ASSERT_EQ(encryptionKeyId("longb").size(), 16);
+    EXPECT_TRUE(packets.contains("keyid " + encryptionKeyId("longb").toLatin1()));
+    EXPECT_FALSE(packets.contains("keyid " + encryptionKeyId("longa").toLatin1()));
+
+    // An encrypted work area is not saved over the plain copy.
+    form->Memo1->setPlainText(QStringLiteral("-----BEGIN PGP MESSAGE-----\nxyz"));
+    items[2]->trigger();
+    EXPECT_EQ(recipients.last(), GpgTestKeys::get()->key("amp").fingerprint);
+    EXPECT_EQ(read(savedWorkAreaPath()), "plain text\r\nsecond line\r\n");
+
+    // "(Sign)" only flips its tick.
+    const bool signing = form->Sign3->isChecked();
+    form->Sign3->trigger();
+    EXPECT_NE(form->Sign3->isChecked(), signing);
+    EXPECT_EQ(recipients.size(), 2);
+}
+
+TEST_F(RecipientMenusOnTheWindow, TheAddressMenuComesFromTheAddressFile)
+{
+    write(QStringLiteral("System/Addresses.txt"),
+          "zed@example.org\r\n  \r\n;old@example.org\r\nAmy & Co <amy@example.org>\r\n");
+    ASSERT_TRUE(form->recipientMenus().BuildAddrMenu());
+    ASSERT_TRUE(form->recipientMenus().BuildAddrMenu());
+    EXPECT_EQ(texts(form->PopupMenu2),
+              (QStringList{"Amy && Co <amy@example.org>", "zed@example.org"}));
+    form->PopupMenu2->actions().at(0)->trigger();
+    EXPECT_EQ(recipients, QStringList{"Amy & Co <amy@example.org>"});
+
+    QFile::remove(addressFilePath());
+    EXPECT_FALSE(form->recipientMenus().BuildAddrMenu());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(addressFilePath()));
+    EXPECT_TRUE(form->clientState().StartupFailed);
+    EXPECT_TRUE(form->PopupMenu2->actions().isEmpty());
+}
+
+} // namespace
+} // namespace vl
