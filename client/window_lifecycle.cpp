@@ -573,11 +573,12 @@ void WindowLifecycle::buildMenusAndControls()
     form_.Memo1->setFocusPolicy(Qt::ClickFocus); // out of the Tab order until connected
     if (!form_.CheckBox1->isChecked())
         form_.CheckBox1->click(); // locks the Params panel
-    if (!form_.KeepPasswordSession1->isChecked()) {
-        if (auto* decryptOnClick = form_.findChild<QAction*>(QStringLiteral("DecryptyOnClick1"))) {
-            decryptOnClick->setChecked(false);
-            decryptOnClick->setEnabled(false);
-        }
+    // The all-messages passphrase stays masked.
+    if (form_.ShowPassphrase2)
+        form_.ShowPassphrase2->setChecked(false);
+    if (!form_.KeepPasswordSession1->isChecked() && form_.DecryptyOnClick1) {
+        form_.DecryptyOnClick1->setChecked(false);
+        form_.DecryptyOnClick1->setEnabled(false);
     }
 }
 
