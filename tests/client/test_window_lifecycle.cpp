@@ -10,6 +10,7 @@
 #include "silent_abort.h"
 #include "window_lifecycle.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -162,6 +163,9 @@ TEST_F(Lifecycle, AHealthyStartConnectsAndBringsTheWatermarkIntoRange)
     EXPECT_TRUE(form->GetHeadersButton->isEnabled());
     EXPECT_TRUE(form->MintButton->isEnabled());
     EXPECT_FALSE(form->ProgressPanel->isVisible());
+    EXPECT_TRUE(form->CheckBox1->isChecked());              // the Params panel is locked
+    EXPECT_FALSE(form->DecryptyOnClick1->isEnabled());      // no session passphrase
+    EXPECT_EQ(form->Memo1->focusPolicy(), Qt::StrongFocus); // back in the Tab order
     // Key listing, connection attempt, "Connected to server!".
     EXPECT_EQ(pauses, (std::vector<int>{2000, 1000, 1000}));
     EXPECT_TRUE(read("Mixmaster/mix.cfg").startsWith("SENDMAIL " + programFolder().toLocal8Bit()));
