@@ -398,18 +398,27 @@ protected:
                                            [this] { ++wizardRuns; }});
         return form;
     }
-    // Runs action once the modal box is on screen.
+    // Runs action once the modal box is on screen. A box still shown later than that (one the
+    // test did not expect) is closed, so that the test fails instead of hanging.
     void whenBoxShown(std::function<void()> action)
     {
         auto* poll = new QTimer(&box);
         QObject::connect(poll, &QTimer::timeout, [this, poll, action] {
             if (!box.isVisible())
                 return;
-            poll->deleteLater();
             poll->stop();
+            poll->deleteLater();
             action();
         });
         poll->start(10);
+        auto* guard = new QTimer(&box);
+        QObject::connect(guard, &QTimer::timeout, [this] {
+            if (box.isVisible()) {
+                ADD_FAILURE() << "a box was left waiting";
+                box.reject();
+            }
+        });
+        guard->start(5000);
     }
 
     TMsgBxDlg1 box;
