@@ -39,7 +39,8 @@ QString takeEntryText(QLineEdit* entry)
 {
     QString shared = entry->text(); // shares the entry's own buffer
     QString handed(shared.constData(), shared.size());
-    if (!shared.isEmpty())
+    // Text set from a literal lies in read-only memory (no allocated capacity): nothing to wipe.
+    if (!shared.isEmpty() && shared.capacity() >= shared.size())
         secureWipe(const_cast<QChar*>(shared.constData()),
                    static_cast<std::size_t>(shared.size()) * sizeof(QChar));
     shared = QString();
