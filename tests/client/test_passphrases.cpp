@@ -204,6 +204,27 @@ private:
     ProcessRunFunction previous_;
 };
 
+// Every message of Qt's log while it lives (the program's log on standard error).
+class RecordingLog
+{
+public:
+    RecordingLog()
+    {
+        records() = {};
+        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
+                                              const QString& text) { records().append(text); });
+    }
+    ~RecordingLog() { qInstallMessageHandler(previous_); }
+    static QStringList& records()
+    {
+        static QStringList messages;
+        return messages;
+    }
+
+private:
+    QtMessageHandler previous_ = nullptr;
+};
+
 class PassphrasesWithGpg : public ::testing::Test
 {
 protected:
@@ -211,6 +232,7 @@ protected:
     {
         if (!home.ok())
             GTEST_SKIP() << home.error().toStdString();
+        log = std::make_unique<RecordingLog>();
         setProgramFolder(home.programFolder());
         write(QStringLiteral("param.txt"), "gnupghome=./GnuPG\r\n");
         write(QStringLiteral("vesperline.ini"), "[Form1]\r\nUsersPublicKeys_Text=Vesper User\r\n"
@@ -228,7 +250,11 @@ protected:
         ASSERT_TRUE(AcquireGpgKeys(*form, form->windowCalls()));
         ASSERT_FALSE(form->gpgOptions().UserKeyFingerprint.isEmpty());
     }
-    void TearDown() override { setPauseFunction(previousPause); }
+    void TearDown() override
+    {
+        setPauseFunction(previousPause);
+        log.reset();
+    }
 
     void write(const QString& name, const QByteArray& bytes)
     {
@@ -242,8 +268,8 @@ protected:
                               GpgTestKeys::get()->key(key).fingerprint, passphrase,
                               home.programFolder());
     }
-    // No file below P and no child's argument list holds the passphrase; nor does the
-    // environment.
+    // No file below P, no child's argument list, the environment and the log hold the
+    // passphrase.
     void expectNowhere(const QString& passphrase, const RecordingRunner& runner)
     {
         const QByteArray bytes = passphrase.toUtf8();
@@ -265,9 +291,12 @@ protected:
         }
         for (const QString& variable : QProcessEnvironment::systemEnvironment().toStringList())
             EXPECT_FALSE(variable.contains(passphrase));
+        for (const QString& message : RecordingLog::records())
+            EXPECT_FALSE(message.contains(passphrase)) << message.toStdString();
     }
 
     GpgTestHome home;
+    std::unique_ptr<RecordingLog> log;
     MemoryCredentialStore store;
     TMsgBxDlg1 box;
     std::unique_ptr<TForm1> form;
@@ -341,8 +370,15 @@ TEST_F(PassphrasesWithGpg, ACancelledPromptRemovesTheTenFilesAndSaysSo)
     form->DecryptyOnClick1->setChecked(true);
     box.setNextAnswer(MsgBxAnswerSecond);
     box.setNextAnswer(MsgBxAnswerFirst);
+    QStringList scrubbed;
+    const ScrubPassObserver previous = setScrubPassObserver([&](const QString& file, int pass) {
+        if (pass == 3)
+            scrubbed.append(QFileInfo(file).fileName());
+    });
 
     form->KeepPasswordSession1->trigger(); // unticked: asks
+    setScrubPassObserver(previous);
+    EXPECT_EQ(scrubbed, operationFileNames()); // each scrubbed before it went
     ASSERT_EQ(box.answeredBoxes().size(), 2);
     EXPECT_EQ(box.answeredBoxes()[1].kind, MsgBxNotice);
     EXPECT_EQ(box.answeredBoxes()[1].message, QStringLiteral("C*Session passphrase canceled."));
