@@ -26,6 +26,9 @@ constexpr std::uint32_t kGrey = 0x808080;
 constexpr std::uint32_t kUnusedField = 0xD2DAD9;
 constexpr int kNoticeMs = 2000;
 
+constexpr int kMaskedPoints = 14;
+constexpr int kShownPoints = 8;
+
 QString entryStyle(std::uint32_t background, std::uint32_t text, int points)
 {
     return QStringLiteral("QLineEdit { background-color: %1; color: %2; font-size: %3pt; }")
@@ -161,7 +164,8 @@ void PassphraseControls::DecryptOnlyClick()
 void PassphraseControls::showAllMessagesRefusal()
 {
     form_.EnterPassphraseLabel2->setText(QLatin1String(kAllMessagesRefusedText));
-    form_.MaskEdit2->setStyleSheet(entryStyle(kRed, kYellow, 14));
+    form_.MaskEdit2->setStyleSheet(entryStyle(
+        kRed, kYellow, form_.ShowPassphrase2->isChecked() ? kShownPoints : kMaskedPoints));
     form_.MaskEdit2->repaint();
     form_.EnterPassphraseLabel2->repaint();
     pause(kNoticeMs);
@@ -196,7 +200,7 @@ void PassphraseControls::ShowPassphrase2Click()
 {
     const bool shown = form_.ShowPassphrase2->isChecked();
     form_.MaskEdit2->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-    form_.MaskEdit2->setStyleSheet(entryStyle(kWhite, kNavy, shown ? 8 : 14));
+    form_.MaskEdit2->setStyleSheet(entryStyle(kWhite, kNavy, shown ? kShownPoints : kMaskedPoints));
 }
 
 } // namespace vl

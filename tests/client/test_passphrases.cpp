@@ -409,6 +409,7 @@ TEST_F(PassphrasesWithGpg, TheAllMessagesPanelRefusesInRedAndTakesEnterAsOK)
         entryStyleDuringPause = form->MaskEdit2->styleSheet();
     };
     QTest::keyClicks(form->MaskEdit2, QStringLiteral("not it"));
+    EXPECT_EQ(form->MaskEdit2->echoMode(), QLineEdit::Password);
     QTest::keyClick(form->MaskEdit2, Qt::Key_Return);
     EXPECT_EQ(labelDuringPause, QStringLiteral("Invalid passphrase."));
     EXPECT_TRUE(entryStyleDuringPause.contains(QStringLiteral("background-color: #ff0000")));
@@ -453,6 +454,16 @@ TEST_F(PassphrasesWithGpg, ThePanelsCancelAndAnEmptyOKEndDecryptOnlyMode)
     form->DecryptOnly->setChecked(true);
     form->ShowPassphrase2->setChecked(true);
     EXPECT_EQ(form->MaskEdit2->echoMode(), QLineEdit::Normal);
+    // Shown, a refused answer turns red in the shown size.
+    QString styleDuringPause;
+    onPause = [&] { styleDuringPause = form->MaskEdit2->styleSheet(); };
+    QTest::keyClicks(form->MaskEdit2, QStringLiteral("refused"));
+    EXPECT_EQ(form->MaskEdit2->displayText(), QStringLiteral("refused"));
+    QTest::keyClick(form->MaskEdit2, Qt::Key_Return);
+    EXPECT_TRUE(styleDuringPause.contains(QStringLiteral("background-color: #ff0000")));
+    EXPECT_TRUE(styleDuringPause.contains(QStringLiteral("font-size: 8pt")));
+    EXPECT_TRUE(form->MaskEdit2->styleSheet().contains(QStringLiteral("font-size: 8pt")));
+
     QTest::keyClicks(form->MaskEdit2, QStringLiteral("typed"));
     form->PassphraseCancel2->click();
     EXPECT_FALSE(form->DecryptOnly->isChecked());
