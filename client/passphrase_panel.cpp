@@ -98,6 +98,7 @@ bool PassphraseControls::AskSessionPassphrase()
     calls.ask = calls_.askPassphrase;
     calls.test = [this](const QString& passphrase) { return testPassphrase(passphrase); };
     calls.notice = calls_.notice;
+    calls.errorBox = calls_.errorBox;
     calls.showInvalidPassphrase = [this] { showInvalidPassphrase(); };
     calls.tempDisableBtns = calls_.tempDisableBtns;
     calls.setSessionPassphraseTicked = [this](bool ticked) {
@@ -184,6 +185,7 @@ void PassphraseControls::PassphraseOK2Click()
     calls.hidePanel = [this] { form_.PassphrasePanel2->hide(); };
     calls.showRefusal = [this] { showAllMessagesRefusal(); };
     calls.notice = calls_.notice;
+    calls.errorBox = calls_.errorBox;
     vl::PassphraseOK2Click(form_.clientState(), entered, calls);
     wipe(entered);
 }

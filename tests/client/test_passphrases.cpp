@@ -55,6 +55,7 @@ QStringList runPrompt(ClientState& state, const PromptScript& script)
         return PassphraseTest{passphrase == QLatin1String("right"), script.error};
     };
     calls.notice = [&](const QString& text) { events.append(QStringLiteral("notice ") + text); };
+    calls.errorBox = [&](const QString& text) { events.append(QStringLiteral("error ") + text); };
     calls.showInvalidPassphrase = [&] { events.append(QStringLiteral("invalid")); };
     calls.tempDisableBtns = [&](bool keep, bool disable) {
         events.append(QStringLiteral("buttons %1 %2").arg(keep).arg(disable));
@@ -104,7 +105,7 @@ TEST(SessionPrompt, AsksUntilAcceptedOrCancelled)
         {"gpg cannot be run",
          {{{true, "right?"}}, "Could not execute command line!"},
          "",
-         {"buttons 1 1", ask, "test right?", "notice Could not execute command line!", "ticked 0",
+         {"buttons 1 1", ask, "test right?", "error Could not execute command line!", "ticked 0",
           "decrypt on click 0", "buttons 0 0"},
          ""},
     };
@@ -150,6 +151,7 @@ TEST(AllMessagesAnswer, AcceptedItIsBothPassphrasesRefusedItIsKeptForNothing)
         {"accepted", "right", {"hide"}, "right", "right"},
         {"refused", "wrong", {"refusal"}, "wrong", "before"},
         {"empty: decrypt-only mode ends first", "", {"untick", "refusal"}, "", "before"},
+        {"gpg cannot be run", "gpg?", {"error Could not execute command line!"}, "gpg?", "before"},
     };
     for (const Case& c : cases) {
         ClientState state;
@@ -158,12 +160,14 @@ TEST(AllMessagesAnswer, AcceptedItIsBothPassphrasesRefusedItIsKeptForNothing)
         QStringList events;
         AllMessagesCalls calls;
         calls.test = [](const QString& p) {
-            return PassphraseTest{p == QLatin1String("right"), {}};
+            return PassphraseTest{p == QLatin1String("right"),
+                                  p == QLatin1String("gpg?") ? couldNotExecuteText() : QString()};
         };
         calls.untickDecryptOnly = [&] { events.append(QStringLiteral("untick")); };
         calls.hidePanel = [&] { events.append(QStringLiteral("hide")); };
         calls.showRefusal = [&] { events.append(QStringLiteral("refusal")); };
         calls.notice = [&](const QString& t) { events.append(t); };
+        calls.errorBox = [&](const QString& t) { events.append(QStringLiteral("error ") + t); };
         PassphraseOK2Click(state, c.entered, calls);
         EXPECT_EQ(events, c.events) << c.name;
         EXPECT_EQ(state.DecryptPassphrase, c.decrypt) << c.name;
