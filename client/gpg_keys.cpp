@@ -15,11 +15,14 @@ constexpr int kTypeField = 0;
 constexpr int kKeyIdField = 4;
 constexpr int kUserIdField = 9;        // also the fingerprint of "fpr"
 constexpr int kCapabilitiesField = 11; // lower case: the (sub)key's own uses
-constexpr int kTokenField = 14;        // "+" when the secret key is present, "#" for a stub
+// The secret key: "+" when it is here, a card's serial number when it is on that card, "#" for
+// a stub without it, empty when absent.
+constexpr int kTokenField = 14;
 
 bool secretPresent(const QStringList& fields)
 {
-    return fields.value(kTokenField).startsWith(QLatin1Char('+'));
+    const QString token = fields.value(kTokenField);
+    return !token.isEmpty() && token != QLatin1String("#");
 }
 
 // User IDs come with ":", "\" and control characters written as "\xHH"; the rest is UTF-8.

@@ -98,6 +98,10 @@ TEST(KeyListing, MapsColonRecordsOntoTheDesignedFields)
              sub("s", "#"),
          {{"Off", "22222222", "o@ex.org", "AAAA", true},
           {"Enc", "44444444", "e@ex.org", "BBBB", false}}},
+        {"a signing subkey on a card",
+         stubPub("1111111122222222") + fpr("AAAA") + uid("Card <c@ex.org>") +
+             sub("s", "D2760001240100000006123456780000"),
+         {{"Card", "22222222", "c@ex.org", "AAAA", true}}},
         {"a key whose user IDs are all past its subkey adds no key",
          pub("1111111122222222") + fpr("AAAA") + sub() + uid("Late <l@ex.org>"),
          {}},
