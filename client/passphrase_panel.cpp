@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 
 namespace vl {
@@ -28,6 +29,19 @@ constexpr int kNoticeMs = 2000;
 
 constexpr int kMaskedPoints = 14;
 constexpr int kShownPoints = 8;
+
+// A masked entry shows "*" for each character, as designed, not the style's own bullet.
+class StarMaskStyle final : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
 
 QString entryStyle(std::uint32_t background, std::uint32_t text, int points)
 {
@@ -66,6 +80,9 @@ PassphraseControls::PassphraseControls(TForm1& form, const WindowCalls& calls)
     connect(form_.PassphraseCancel2, &QPushButton::clicked, this,
             [this] { PassphraseCancel2Click(); });
     connect(form_.ShowPassphrase2, &QCheckBox::toggled, this, [this] { ShowPassphrase2Click(); });
+    auto* starMask = new StarMaskStyle;
+    starMask->setParent(form_.MaskEdit2);
+    form_.MaskEdit2->setStyle(starMask);
     ShowPassphrase2Click();
 }
 

@@ -413,7 +413,7 @@ TEST_F(PassphrasesWithGpg, TheAllMessagesPanelRefusesInRedAndTakesEnterAsOK)
         entryStyleDuringPause = form->MaskEdit2->styleSheet();
     };
     QTest::keyClicks(form->MaskEdit2, QStringLiteral("not it"));
-    EXPECT_EQ(form->MaskEdit2->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(form->MaskEdit2->displayText(), QStringLiteral("******"));
     QTest::keyClick(form->MaskEdit2, Qt::Key_Return);
     EXPECT_EQ(labelDuringPause, QStringLiteral("Invalid passphrase."));
     EXPECT_TRUE(entryStyleDuringPause.contains(QStringLiteral("background-color: #ff0000")));
