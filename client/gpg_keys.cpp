@@ -13,8 +13,17 @@ namespace {
 // The fields of a colon listing, counted from 0.
 constexpr int kTypeField = 0;
 constexpr int kKeyIdField = 4;
-constexpr int kUserIdField = 9; // also the fingerprint of "fpr"
-constexpr int kTokenField = 14; // "+" when the secret key is present
+constexpr int kUserIdField = 9;        // also the fingerprint of "fpr"
+constexpr int kCapabilitiesField = 11; // lower case: the (sub)key's own uses
+// The secret key: "+" when it is here, a card's serial number when it is on that card, "#" for
+// a stub without it, empty when absent.
+constexpr int kTokenField = 14;
+
+bool secretPresent(const QStringList& fields)
+{
+    const QString token = fields.value(kTokenField);
+    return !token.isEmpty() && token != QLatin1String("#");
+}
 
 // User IDs come with ":", "\" and control characters written as "\xHH"; the rest is UTF-8.
 QString unescapeUserId(const QString& field)
@@ -57,6 +66,7 @@ QList<ListedKey> parseKeyListing(const QString& listing)
     ListedKey pending;
     bool inKey = false;       // a "pub" record whose first user ID is still to come
     bool fingerprint = false; // its "fpr" record is the next one
+    qsizetype current = -1;   // the listed key the records now read belong to
     for (QString line : listing.split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
@@ -65,9 +75,10 @@ QList<ListedKey> parseKeyListing(const QString& listing)
         if (type == QLatin1String("pub")) {
             pending = ListedKey();
             pending.keyId = fields.value(kKeyIdField).right(8);
-            pending.secretKey = fields.value(kTokenField).startsWith(QLatin1Char('+'));
+            pending.secretKey = secretPresent(fields);
             inKey = true;
             fingerprint = true;
+            current = -1;
             continue;
         }
         if (type == QLatin1String("fpr") && fingerprint && inKey)
@@ -75,9 +86,15 @@ QList<ListedKey> parseKeyListing(const QString& listing)
         else if (type == QLatin1String("uid") && inKey) {
             takeUserId(pending, unescapeUserId(fields.value(kUserIdField)));
             keys.append(pending);
+            current = keys.size() - 1;
             inKey = false;
-        } else if (type == QLatin1String("sub"))
+        } else if (type == QLatin1String("sub")) {
             inKey = false;
+            // A primary key kept offline still signs through a signing subkey that is here.
+            if (current >= 0 && secretPresent(fields) &&
+                fields.value(kCapabilitiesField).contains(QLatin1Char('s')))
+                keys[current].secretKey = true;
+        }
         fingerprint = false;
     }
     return keys;

@@ -14,7 +14,7 @@ struct ListedKey
     QString keyId;          // the last 8 hex digits of the key id
     QString email;          // between the first "<" and the first ">"
     QString fingerprint;    // of the primary key
-    bool secretKey = false; // its secret key is present
+    bool secretKey = false; // the secret key that signs for it is present
     bool operator==(const ListedKey&) const = default;
 };
 

@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 
 namespace vl {
@@ -25,6 +26,22 @@ constexpr std::uint32_t kYellow = 0x00FFFF;
 constexpr std::uint32_t kGrey = 0x808080;
 constexpr std::uint32_t kUnusedField = 0xD2DAD9;
 constexpr int kNoticeMs = 2000;
+
+constexpr int kMaskedPoints = 14;
+constexpr int kShownPoints = 8;
+
+// A masked entry shows "*" for each character, as designed, not the style's own bullet.
+class StarMaskStyle final : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
 
 QString entryStyle(std::uint32_t background, std::uint32_t text, int points)
 {
@@ -39,7 +56,8 @@ QString takeEntryText(QLineEdit* entry)
 {
     QString shared = entry->text(); // shares the entry's own buffer
     QString handed(shared.constData(), shared.size());
-    if (!shared.isEmpty())
+    // Text set from a literal lies in read-only memory (no allocated capacity): nothing to wipe.
+    if (!shared.isEmpty() && shared.capacity() >= shared.size())
         secureWipe(const_cast<QChar*>(shared.constData()),
                    static_cast<std::size_t>(shared.size()) * sizeof(QChar));
     shared = QString();
@@ -62,6 +80,9 @@ PassphraseControls::PassphraseControls(TForm1& form, const WindowCalls& calls)
     connect(form_.PassphraseCancel2, &QPushButton::clicked, this,
             [this] { PassphraseCancel2Click(); });
     connect(form_.ShowPassphrase2, &QCheckBox::toggled, this, [this] { ShowPassphrase2Click(); });
+    auto* starMask = new StarMaskStyle;
+    starMask->setParent(form_.MaskEdit2);
+    form_.MaskEdit2->setStyle(starMask);
     ShowPassphrase2Click();
 }
 
@@ -94,6 +115,7 @@ bool PassphraseControls::AskSessionPassphrase()
     calls.ask = calls_.askPassphrase;
     calls.test = [this](const QString& passphrase) { return testPassphrase(passphrase); };
     calls.notice = calls_.notice;
+    calls.errorBox = calls_.errorBox;
     calls.showInvalidPassphrase = [this] { showInvalidPassphrase(); };
     calls.tempDisableBtns = calls_.tempDisableBtns;
     calls.setSessionPassphraseTicked = [this](bool ticked) {
@@ -160,7 +182,8 @@ void PassphraseControls::DecryptOnlyClick()
 void PassphraseControls::showAllMessagesRefusal()
 {
     form_.EnterPassphraseLabel2->setText(QLatin1String(kAllMessagesRefusedText));
-    form_.MaskEdit2->setStyleSheet(entryStyle(kRed, kYellow, 14));
+    form_.MaskEdit2->setStyleSheet(entryStyle(
+        kRed, kYellow, form_.ShowPassphrase2->isChecked() ? kShownPoints : kMaskedPoints));
     form_.MaskEdit2->repaint();
     form_.EnterPassphraseLabel2->repaint();
     pause(kNoticeMs);
@@ -179,6 +202,7 @@ void PassphraseControls::PassphraseOK2Click()
     calls.hidePanel = [this] { form_.PassphrasePanel2->hide(); };
     calls.showRefusal = [this] { showAllMessagesRefusal(); };
     calls.notice = calls_.notice;
+    calls.errorBox = calls_.errorBox;
     vl::PassphraseOK2Click(form_.clientState(), entered, calls);
     wipe(entered);
 }
@@ -195,7 +219,7 @@ void PassphraseControls::ShowPassphrase2Click()
 {
     const bool shown = form_.ShowPassphrase2->isChecked();
     form_.MaskEdit2->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-    form_.MaskEdit2->setStyleSheet(entryStyle(kWhite, kNavy, shown ? 8 : 14));
+    form_.MaskEdit2->setStyleSheet(entryStyle(kWhite, kNavy, shown ? kShownPoints : kMaskedPoints));
 }
 
 } // namespace vl

@@ -16,6 +16,12 @@ void scrubAndDelete(const QString& path)
     QFile::remove(path);
 }
 
+void tellError(const std::function<void(const QString&)>& errorBox,
+               const std::function<void(const QString&)>& notice, const QString& text)
+{
+    (errorBox ? errorBox : notice)(text);
+}
+
 // Replaces a kept passphrase, wiping the old one.
 void keep(QString& slot, const QString& passphrase)
 {
@@ -106,7 +112,7 @@ bool AskSessionPassphrase(ClientState& state, const QString& keyName,
         wipe(entered);
         if (!test.error.isEmpty()) {
             // gpg cannot be run at all: asking again would only fail again.
-            calls.notice(test.error);
+            tellError(calls.errorBox, calls.notice, test.error);
             calls.setSessionPassphraseTicked(false);
             calls.setDecryptOnClickEnabled(false);
             break;
@@ -138,7 +144,7 @@ void PassphraseOK2Click(ClientState& state, const QString& entered, const AllMes
         keep(state.SessionPassphrase, entered);
         calls.hidePanel();
     } else if (!test.error.isEmpty())
-        calls.notice(test.error);
+        tellError(calls.errorBox, calls.notice, test.error);
     else
         calls.showRefusal();
 }

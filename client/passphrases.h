@@ -37,7 +37,9 @@ struct SessionPromptCalls
     std::function<bool(const QString& prompt, QString& entered)> ask;
     std::function<PassphraseTest(const QString& passphrase)> test;
     std::function<void(const QString& text)> notice; // the modal box, kind 1
-    std::function<void()> showInvalidPassphrase;     // the red panel for 2000 ms
+    // The application's error box, for gpg that cannot be run; unset: the notice.
+    std::function<void(const QString& text)> errorBox;
+    std::function<void()> showInvalidPassphrase; // the red panel for 2000 ms
     std::function<void(bool keepPanel, bool disable)> tempDisableBtns;
     std::function<void(bool ticked)> setSessionPassphraseTicked;
     // "Decrypt on click": enabled, or disabled and unticked.
@@ -48,8 +50,8 @@ struct SessionPromptCalls
 
 // Asks for the session passphrase until one is accepted (it is then kept in
 // state.SessionPassphrase) or the prompt is cancelled. When gpg cannot be run at all, the
-// runner's error is told and the prompt ends as a cancelled one would, without its notice and
-// its clean-up. Always true.
+// runner's error is told in the error box and the prompt ends as a cancelled one would, without its
+// notice and its clean-up. Always true.
 bool AskSessionPassphrase(ClientState& state, const QString& keyName,
                           const SessionPromptCalls& calls);
 
@@ -73,6 +75,8 @@ struct AllMessagesCalls
     std::function<void()> hidePanel;
     std::function<void()> showRefusal; // the red entry and "Invalid passphrase." for 2000 ms
     std::function<void(const QString& text)> notice;
+    // The application's error box, for gpg that cannot be run; unset: the notice.
+    std::function<void(const QString& text)> errorBox;
 };
 
 // The panel's "OK" (or Enter) with the entered text: it becomes the all-messages passphrase and,

@@ -3,6 +3,8 @@
 #include "gpg_startup.h"
 #include "main_window.h"
 #include "program_folder.h"
+#include "scrub.h"
+#include "secure_memory.h"
 #include "startup_steps.h"
 
 #include <QAction>
@@ -10,7 +12,6 @@
 #include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace vl {
@@ -25,18 +26,21 @@ bool lessCaseInsensitive(const QString& a, const QString& b)
     return QString::compare(a, b, Qt::CaseInsensitive) < 0;
 }
 
-// The work area as the plain copy keeps it: its lines with CR LF.
+// The work area as the plain copy keeps it: its lines with CR LF. An earlier copy is plain
+// text too: it is scrubbed where it lies, not renamed away with its blocks untouched.
 bool saveWorkAreaCopy(const QString& text)
 {
-    QSaveFile file(savedWorkAreaPath());
-    if (!file.open(QIODevice::WriteOnly))
+    ScrubFile(savedWorkAreaPath());
+    QFile file(savedWorkAreaPath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     QByteArray bytes = text.toUtf8();
     bytes.replace("\n", "\r\n");
     if (!bytes.isEmpty() && !bytes.endsWith("\r\n"))
         bytes.append("\r\n");
-    file.write(bytes);
-    return file.commit();
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    wipe(bytes);
+    return written;
 }
 
 } // namespace

@@ -35,10 +35,17 @@ QString uid(const char* userId)
                           "::::0:\n")
         .arg(QString::fromLatin1(userId)); // the runner hands over one character per byte
 }
-QString sub()
+QString sub(const char* uses = "e", const char* token = "+")
 {
-    return QStringLiteral("sub:u:255:18:30BA9D8D14D04346:1797863534::::::e:::+::cv25519::\n"
-                          "fpr:::::::::5F4A6E6AED54509D44FCF2ED30BA9D8D14D04346:\n");
+    return QStringLiteral("sub:u:255:18:30BA9D8D14D04346:1797863534::::::%1:::%2::cv25519::\n"
+                          "fpr:::::::::5F4A6E6AED54509D44FCF2ED30BA9D8D14D04346:\n")
+        .arg(QLatin1String(uses), QLatin1String(token));
+}
+// A primary key whose secret half is kept offline: gpg lists a stub.
+QString stubPub(const char* keyId)
+{
+    return QString(pub(keyId))
+        .replace(QStringLiteral(":::::ed25519"), QStringLiteral(":::#::ed25519"));
 }
 
 } // namespace
@@ -85,6 +92,16 @@ TEST(KeyListing, MapsColonRecordsOntoTheDesignedFields)
          pub("1111111122222222") + fpr("AAAA") + uid("Kept <k@ex.org>") + pub("3333333344444444") +
              fpr("BBBB"),
          {{"Kept", "22222222", "k@ex.org", "AAAA", false}}},
+        {"an offline primary key signs through its signing subkey",
+         stubPub("1111111122222222") + fpr("AAAA") + uid("Off <o@ex.org>") + sub("e") + sub("s") +
+             pub("3333333344444444") + fpr("BBBB") + uid("Enc <e@ex.org>") + sub("e") +
+             sub("s", "#"),
+         {{"Off", "22222222", "o@ex.org", "AAAA", true},
+          {"Enc", "44444444", "e@ex.org", "BBBB", false}}},
+        {"a signing subkey on a card",
+         stubPub("1111111122222222") + fpr("AAAA") + uid("Card <c@ex.org>") +
+             sub("s", "D2760001240100000006123456780000"),
+         {{"Card", "22222222", "c@ex.org", "AAAA", true}}},
         {"a key whose user IDs are all past its subkey adds no key",
          pub("1111111122222222") + fpr("AAAA") + sub() + uid("Late <l@ex.org>"),
          {}},

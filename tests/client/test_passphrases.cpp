@@ -55,6 +55,7 @@ QStringList runPrompt(ClientState& state, const PromptScript& script)
         return PassphraseTest{passphrase == QLatin1String("right"), script.error};
     };
     calls.notice = [&](const QString& text) { events.append(QStringLiteral("notice ") + text); };
+    calls.errorBox = [&](const QString& text) { events.append(QStringLiteral("error ") + text); };
     calls.showInvalidPassphrase = [&] { events.append(QStringLiteral("invalid")); };
     calls.tempDisableBtns = [&](bool keep, bool disable) {
         events.append(QStringLiteral("buttons %1 %2").arg(keep).arg(disable));
@@ -104,7 +105,7 @@ TEST(SessionPrompt, AsksUntilAcceptedOrCancelled)
         {"gpg cannot be run",
          {{{true, "right?"}}, "Could not execute command line!"},
          "",
-         {"buttons 1 1", ask, "test right?", "notice Could not execute command line!", "ticked 0",
+         {"buttons 1 1", ask, "test right?", "error Could not execute command line!", "ticked 0",
           "decrypt on click 0", "buttons 0 0"},
          ""},
     };
@@ -150,6 +151,7 @@ TEST(AllMessagesAnswer, AcceptedItIsBothPassphrasesRefusedItIsKeptForNothing)
         {"accepted", "right", {"hide"}, "right", "right"},
         {"refused", "wrong", {"refusal"}, "wrong", "before"},
         {"empty: decrypt-only mode ends first", "", {"untick", "refusal"}, "", "before"},
+        {"gpg cannot be run", "gpg?", {"error Could not execute command line!"}, "gpg?", "before"},
     };
     for (const Case& c : cases) {
         ClientState state;
@@ -158,17 +160,32 @@ TEST(AllMessagesAnswer, AcceptedItIsBothPassphrasesRefusedItIsKeptForNothing)
         QStringList events;
         AllMessagesCalls calls;
         calls.test = [](const QString& p) {
-            return PassphraseTest{p == QLatin1String("right"), {}};
+            return PassphraseTest{p == QLatin1String("right"),
+                                  p == QLatin1String("gpg?") ? couldNotExecuteText() : QString()};
         };
         calls.untickDecryptOnly = [&] { events.append(QStringLiteral("untick")); };
         calls.hidePanel = [&] { events.append(QStringLiteral("hide")); };
         calls.showRefusal = [&] { events.append(QStringLiteral("refusal")); };
         calls.notice = [&](const QString& t) { events.append(t); };
+        calls.errorBox = [&](const QString& t) { events.append(QStringLiteral("error ") + t); };
         PassphraseOK2Click(state, c.entered, calls);
         EXPECT_EQ(events, c.events) << c.name;
         EXPECT_EQ(state.DecryptPassphrase, c.decrypt) << c.name;
         EXPECT_EQ(state.SessionPassphrase, c.session) << c.name;
     }
+}
+
+TEST(EntryText, IsHandedOverAndTheEntryEmptied)
+{
+    QLineEdit entry;
+    entry.setText(QStringLiteral("set from a literal"));
+    EXPECT_EQ(takeEntryText(&entry), QStringLiteral("set from a literal"));
+    EXPECT_TRUE(entry.text().isEmpty());
+    QTest::keyClicks(&entry, QStringLiteral("typed"));
+    const QString entrysBuffer = entry.text(); // shares the entry's own buffer
+    EXPECT_EQ(takeEntryText(&entry), QStringLiteral("typed"));
+    EXPECT_TRUE(entry.text().isEmpty());
+    EXPECT_EQ(entrysBuffer, QString(5, QChar(0))); // overwritten where it lay
 }
 
 // -- with real gpg and the real window
@@ -191,6 +208,27 @@ private:
     ProcessRunFunction previous_;
 };
 
+// Every message of Qt's log while it lives (the program's log on standard error).
+class RecordingLog
+{
+public:
+    RecordingLog()
+    {
+        records() = {};
+        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
+                                              const QString& text) { records().append(text); });
+    }
+    ~RecordingLog() { qInstallMessageHandler(previous_); }
+    static QStringList& records()
+    {
+        static QStringList messages;
+        return messages;
+    }
+
+private:
+    QtMessageHandler previous_ = nullptr;
+};
+
 class PassphrasesWithGpg : public ::testing::Test
 {
 protected:
@@ -198,6 +236,7 @@ protected:
     {
         if (!home.ok())
             GTEST_SKIP() << home.error().toStdString();
+        log = std::make_unique<RecordingLog>();
         setProgramFolder(home.programFolder());
         write(QStringLiteral("param.txt"), "gnupghome=./GnuPG\r\n");
         write(QStringLiteral("vesperline.ini"), "[Form1]\r\nUsersPublicKeys_Text=Vesper User\r\n"
@@ -215,7 +254,11 @@ protected:
         ASSERT_TRUE(AcquireGpgKeys(*form, form->windowCalls()));
         ASSERT_FALSE(form->gpgOptions().UserKeyFingerprint.isEmpty());
     }
-    void TearDown() override { setPauseFunction(previousPause); }
+    void TearDown() override
+    {
+        setPauseFunction(previousPause);
+        log.reset();
+    }
 
     void write(const QString& name, const QByteArray& bytes)
     {
@@ -229,8 +272,8 @@ protected:
                               GpgTestKeys::get()->key(key).fingerprint, passphrase,
                               home.programFolder());
     }
-    // No file below P and no child's argument list holds the passphrase; nor does the
-    // environment.
+    // No file below P, no child's argument list, the environment and the log hold the
+    // passphrase.
     void expectNowhere(const QString& passphrase, const RecordingRunner& runner)
     {
         const QByteArray bytes = passphrase.toUtf8();
@@ -252,9 +295,12 @@ protected:
         }
         for (const QString& variable : QProcessEnvironment::systemEnvironment().toStringList())
             EXPECT_FALSE(variable.contains(passphrase));
+        for (const QString& message : RecordingLog::records())
+            EXPECT_FALSE(message.contains(passphrase)) << message.toStdString();
     }
 
     GpgTestHome home;
+    std::unique_ptr<RecordingLog> log;
     MemoryCredentialStore store;
     TMsgBxDlg1 box;
     std::unique_ptr<TForm1> form;
@@ -328,8 +374,15 @@ TEST_F(PassphrasesWithGpg, ACancelledPromptRemovesTheTenFilesAndSaysSo)
     form->DecryptyOnClick1->setChecked(true);
     box.setNextAnswer(MsgBxAnswerSecond);
     box.setNextAnswer(MsgBxAnswerFirst);
+    QStringList scrubbed;
+    const ScrubPassObserver previous = setScrubPassObserver([&](const QString& file, int pass) {
+        if (pass == 3)
+            scrubbed.append(QFileInfo(file).fileName());
+    });
 
     form->KeepPasswordSession1->trigger(); // unticked: asks
+    setScrubPassObserver(previous);
+    EXPECT_EQ(scrubbed, operationFileNames()); // each scrubbed before it went
     ASSERT_EQ(box.answeredBoxes().size(), 2);
     EXPECT_EQ(box.answeredBoxes()[1].kind, MsgBxNotice);
     EXPECT_EQ(box.answeredBoxes()[1].message, QStringLiteral("C*Session passphrase canceled."));
@@ -360,6 +413,7 @@ TEST_F(PassphrasesWithGpg, TheAllMessagesPanelRefusesInRedAndTakesEnterAsOK)
         entryStyleDuringPause = form->MaskEdit2->styleSheet();
     };
     QTest::keyClicks(form->MaskEdit2, QStringLiteral("not it"));
+    EXPECT_EQ(form->MaskEdit2->displayText(), QStringLiteral("******"));
     QTest::keyClick(form->MaskEdit2, Qt::Key_Return);
     EXPECT_EQ(labelDuringPause, QStringLiteral("Invalid passphrase."));
     EXPECT_TRUE(entryStyleDuringPause.contains(QStringLiteral("background-color: #ff0000")));
@@ -404,6 +458,16 @@ TEST_F(PassphrasesWithGpg, ThePanelsCancelAndAnEmptyOKEndDecryptOnlyMode)
     form->DecryptOnly->setChecked(true);
     form->ShowPassphrase2->setChecked(true);
     EXPECT_EQ(form->MaskEdit2->echoMode(), QLineEdit::Normal);
+    // Shown, a refused answer turns red in the shown size.
+    QString styleDuringPause;
+    onPause = [&] { styleDuringPause = form->MaskEdit2->styleSheet(); };
+    QTest::keyClicks(form->MaskEdit2, QStringLiteral("refused"));
+    EXPECT_EQ(form->MaskEdit2->displayText(), QStringLiteral("refused"));
+    QTest::keyClick(form->MaskEdit2, Qt::Key_Return);
+    EXPECT_TRUE(styleDuringPause.contains(QStringLiteral("background-color: #ff0000")));
+    EXPECT_TRUE(styleDuringPause.contains(QStringLiteral("font-size: 8pt")));
+    EXPECT_TRUE(form->MaskEdit2->styleSheet().contains(QStringLiteral("font-size: 8pt")));
+
     QTest::keyClicks(form->MaskEdit2, QStringLiteral("typed"));
     form->PassphraseCancel2->click();
     EXPECT_FALSE(form->DecryptOnly->isChecked());

@@ -7,6 +7,7 @@
 #include "main_window.h"
 #include "program_folder.h"
 #include "recipient_menus.h"
+#include "scrub.h"
 #include "startup_steps.h"
 
 #include <QAction>
@@ -161,6 +162,18 @@ TEST_F(RecipientMenusOnTheWindow, SignFirstThenTheSortedCaptionsEachForItsOwnKey
     EXPECT_TRUE(packets.contains("keyid " + encryptionKeyId("longb").toLatin1()));
     EXPECT_FALSE(packets.contains("keyid " + encryptionKeyId("longa").toLatin1()));
 
+    // A new plain copy goes over the earlier one, which is scrubbed first.
+    QStringList scrubbed;
+    const ScrubPassObserver previous = setScrubPassObserver([&](const QString& file, int pass) {
+        if (pass == 3)
+            scrubbed.append(file);
+    });
+    form->Memo1->setPlainText(QStringLiteral("plain text\nsecond line"));
+    items[4]->trigger();
+    setScrubPassObserver(previous);
+    EXPECT_EQ(scrubbed, QStringList{savedWorkAreaPath()});
+    EXPECT_EQ(read(savedWorkAreaPath()), "plain text\r\nsecond line\r\n");
+
     // An encrypted work area is not saved over the plain copy.
     form->Memo1->setPlainText(QStringLiteral("-----BEGIN PGP MESSAGE-----\nxyz"));
     items[2]->trigger();
@@ -171,7 +184,7 @@ TEST_F(RecipientMenusOnTheWindow, SignFirstThenTheSortedCaptionsEachForItsOwnKey
     const bool signing = form->Sign3->isChecked();
     form->Sign3->trigger();
     EXPECT_NE(form->Sign3->isChecked(), signing);
-    EXPECT_EQ(recipients.size(), 2);
+    EXPECT_EQ(recipients.size(), 3);
 }
 
 TEST_F(RecipientMenusOnTheWindow, TheAddressMenuComesFromTheAddressFile)
