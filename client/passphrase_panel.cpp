@@ -52,19 +52,6 @@ QString entryStyle(std::uint32_t background, std::uint32_t text, int points)
 
 } // namespace
 
-QString takeEntryText(QLineEdit* entry)
-{
-    QString shared = entry->text(); // shares the entry's own buffer
-    QString handed(shared.constData(), shared.size());
-    // Text set from a literal lies in read-only memory (no allocated capacity): nothing to wipe.
-    if (!shared.isEmpty() && shared.capacity() >= shared.size())
-        secureWipe(const_cast<QChar*>(shared.constData()),
-                   static_cast<std::size_t>(shared.size()) * sizeof(QChar));
-    shared = QString();
-    entry->setText(QString());
-    return handed;
-}
-
 PassphraseControls::PassphraseControls(TForm1& form, const WindowCalls& calls)
     : form_(form), calls_(calls)
 {

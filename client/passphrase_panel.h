@@ -1,6 +1,7 @@
 #pragma once
 
 #include "passphrases.h"
+#include "secret_entry.h"
 
 #include <QObject>
 
@@ -43,10 +44,6 @@ private:
     TForm1& form_;
     const WindowCalls& calls_;
 };
-
-// Hands over the entry's text in a buffer of its own and overwrites the entry's buffer before
-// emptying it.
-QString takeEntryText(QLineEdit* entry);
 
 inline constexpr char kAllMessagesPromptText[] = "Enter Passphrase to decrypt all messages:";
 inline constexpr char kAllMessagesRefusedText[] = "Invalid passphrase.";

@@ -3,6 +3,7 @@
 #include "colour.h"
 #include "msgbox_kinds.h"
 #include "msgbox_style.h"
+#include "secret_entry.h"
 #include "secure_memory.h"
 
 #include <QCheckBox>
@@ -16,20 +17,6 @@ namespace {
 
 constexpr int maskedPixels = 19; // 14 point
 constexpr int shownPixels = 11;  // 8 point
-
-// Hands the entry's text to the caller in a buffer of its own, then overwrites the entry's
-// buffer before emptying it. The line edit's per-keystroke undo records are out of reach.
-QString takeText(QLineEdit* entry)
-{
-    QString shared = entry->text(); // shares the entry's own buffer
-    QString handed(shared.constData(), shared.size());
-    if (!shared.isEmpty())
-        secureWipe(const_cast<QChar*>(shared.constData()),
-                   static_cast<std::size_t>(shared.size()) * sizeof(QChar));
-    shared = QString();
-    entry->setText(QString());
-    return handed;
-}
 
 } // namespace
 
@@ -96,7 +83,7 @@ void TMsgBxDlg1::CentralMessagesRtn(int kind, const QString& message, QString& a
         return;
     }
     exec();
-    answer = takeText(MsgBxMaskEdit1);
+    answer = takeEntryText(MsgBxMaskEdit1);
 }
 
 void TMsgBxDlg1::answerFromHook(QString& answer)

@@ -1,3 +1,4 @@
+#include "file_helpers.h"
 #include "gpg_command.h"
 #include "program_folder.h"
 #include "test_paths.h"
@@ -12,18 +13,8 @@
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
+using vl::test::readAll;
+using vl::test::writeAll;
 
 vl::ProcessResult cleanExit()
 {

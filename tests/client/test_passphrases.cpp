@@ -175,19 +175,6 @@ TEST(AllMessagesAnswer, AcceptedItIsBothPassphrasesRefusedItIsKeptForNothing)
     }
 }
 
-TEST(EntryText, IsHandedOverAndTheEntryEmptied)
-{
-    QLineEdit entry;
-    entry.setText(QStringLiteral("set from a literal"));
-    EXPECT_EQ(takeEntryText(&entry), QStringLiteral("set from a literal"));
-    EXPECT_TRUE(entry.text().isEmpty());
-    QTest::keyClicks(&entry, QStringLiteral("typed"));
-    const QString entrysBuffer = entry.text(); // shares the entry's own buffer
-    EXPECT_EQ(takeEntryText(&entry), QStringLiteral("typed"));
-    EXPECT_TRUE(entry.text().isEmpty());
-    EXPECT_EQ(entrysBuffer, QString(5, QChar(0))); // overwritten where it lay
-}
-
 // -- with real gpg and the real window
 
 // Every child the runs start, recorded on their way to the real runner.

@@ -1,3 +1,4 @@
+#include "file_helpers.h"
 #include "scrub.h"
 
 #include <QFile>
@@ -9,18 +10,8 @@
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(data), data.size());
-}
+using vl::test::readAll;
+using vl::test::writeAll;
 
 ino_t inodeOf(const QString& path)
 {
