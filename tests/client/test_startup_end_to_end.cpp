@@ -1,3 +1,4 @@
+#include "file_helpers.h"
 #include "nntp_test_server.h"
 #include "stunnel_fixture.h"
 #include "test_paths.h"
@@ -14,18 +15,6 @@
 
 namespace {
 
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The children of a process, from the kernel's process table.
 QList<qint64> childrenOf(qint64 parent)
 {
@@ -35,7 +24,7 @@ QList<qint64> childrenOf(qint64 parent)
         const qint64 pid = entry.toLongLong(&numeric);
         if (!numeric)
             continue;
-        const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        const QByteArray stat = vl::test::readAll(QStringLiteral("/proc/%1/stat").arg(pid));
         const qsizetype close = stat.lastIndexOf(')');
         if (close < 0)
             continue;
@@ -81,7 +70,7 @@ TEST(StartUpEndToEnd, ConnectsThroughTheTunnelAndClosesLeavingNothingBehind)
 
     // The user's key in the program's own GnuPG home.
     const QString home = p + QStringLiteral("GnuPG");
-    ASSERT_TRUE(writeFile(home + QStringLiteral("/gpg-agent.conf"), "s2k-count 65536\n"));
+    vl::test::writeAll(home + QStringLiteral("/gpg-agent.conf"), "s2k-count 65536\n");
     ASSERT_TRUE(
         runGpg(home, {QStringLiteral("--passphrase"), QString(), QStringLiteral("--quick-gen-key"),
                       QStringLiteral("e2enym <e2enym@nym.example>"), QStringLiteral("ed25519"),
@@ -101,32 +90,31 @@ TEST(StartUpEndToEnd, ConnectsThroughTheTunnelAndClosesLeavingNothingBehind)
     ASSERT_TRUE(tlsServer.start(serverDir.path(), certs, news.port(), &error))
         << error.toStdString();
     const int local = vl::test::freeLoopbackPort();
-    ASSERT_TRUE(writeFile(p + QStringLiteral("Stunnel/e2e.cfg"),
-                          vl::test::stunnelClientConfig(local, tlsServer.port(), certs.caFile)));
+    vl::test::writeAll(p + QStringLiteral("Stunnel/e2e.cfg"),
+                       vl::test::stunnelClientConfig(local, tlsServer.port(), certs.caFile));
 
-    ASSERT_TRUE(writeFile(p + QStringLiteral("System/trustedkey.asc"), "12345678DEADBEEF\r\n"));
-    ASSERT_TRUE(writeFile(p + QStringLiteral("Mixmaster/mix.cfg"), "SENDMAIL old\r\n"));
-    ASSERT_TRUE(writeFile(p + QStringLiteral("param.txt"),
-                          "stunneldelay=1000\r\n"
-                          "gnupghome=./GnuPG\r\n"
-                          "gnupgpath=./GnuPG/gpg\r\n"
-                          "pubkeyringpath=./GnuPG/pubring.kbx\r\n"
-                          "seckeyringpath=./GnuPG/secring.gpg\r\n"));
-    ASSERT_TRUE(writeFile(p + QStringLiteral("vesperline.ini"),
-                          "[Form1]\r\n"
-                          "RetrieveServerNm_Text=127.0.0.1\r\n"
-                          "RPort_Value=" +
-                              QByteArray::number(local) +
-                              "\r\n"
-                              "UseRetrieveStunnelCB_Checked=True\r\n"
-                              "StunnelParamFile_Text=e2e.cfg\r\n"
-                              "NewsGroupNm_Text=alt.anonymous.messages\r\n"
-                              "UsersPublicKeys_Text=e2enym\r\n"
-                              "UserDefGpgPaths_Checked=True\r\n"
-                              "StaticSubjectEB_Text=e2e secret subject\r\n"
-                              "SaveHighWaterMark_Text=4000\r\n"
-                              "MaxMsgDL_Value=300\r\n"
-                              "ThrowKeyID1_Checked=True\r\n"));
+    vl::test::writeAll(p + QStringLiteral("System/trustedkey.asc"), "12345678DEADBEEF\r\n");
+    vl::test::writeAll(p + QStringLiteral("Mixmaster/mix.cfg"), "SENDMAIL old\r\n");
+    vl::test::writeAll(p + QStringLiteral("param.txt"), "stunneldelay=1000\r\n"
+                                                        "gnupghome=./GnuPG\r\n"
+                                                        "gnupgpath=./GnuPG/gpg\r\n"
+                                                        "pubkeyringpath=./GnuPG/pubring.kbx\r\n"
+                                                        "seckeyringpath=./GnuPG/secring.gpg\r\n");
+    vl::test::writeAll(p + QStringLiteral("vesperline.ini"),
+                       "[Form1]\r\n"
+                       "RetrieveServerNm_Text=127.0.0.1\r\n"
+                       "RPort_Value=" +
+                           QByteArray::number(local) +
+                           "\r\n"
+                           "UseRetrieveStunnelCB_Checked=True\r\n"
+                           "StunnelParamFile_Text=e2e.cfg\r\n"
+                           "NewsGroupNm_Text=alt.anonymous.messages\r\n"
+                           "UsersPublicKeys_Text=e2enym\r\n"
+                           "UserDefGpgPaths_Checked=True\r\n"
+                           "StaticSubjectEB_Text=e2e secret subject\r\n"
+                           "SaveHighWaterMark_Text=4000\r\n"
+                           "MaxMsgDL_Value=300\r\n"
+                           "ThrowKeyID1_Checked=True\r\n");
 
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -153,7 +141,7 @@ TEST(StartUpEndToEnd, ConnectsThroughTheTunnelAndClosesLeavingNothingBehind)
     const bool noKeyListing = log.contains("no GnuPG key listing in this build");
 
     // Plain text of the work area, saved as an encryption would; the close must scrub it.
-    writeFile(p + QStringLiteral("System/msgtemp.txt"), "plain text of a message");
+    vl::test::writeAll(p + QStringLiteral("System/msgtemp.txt"), "plain text of a message");
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(30000));
     log += program.readAllStandardError();
@@ -167,7 +155,7 @@ TEST(StartUpEndToEnd, ConnectsThroughTheTunnelAndClosesLeavingNothingBehind)
     for (const qint64 child : children)
         EXPECT_FALSE(vl::test::processAlive(child)) << "child " << child << " left running";
     EXPECT_FALSE(QFile::exists(p + QStringLiteral("System/msgtemp.txt")));
-    const QByteArray ini = readFile(p + QStringLiteral("vesperline.ini"));
+    const QByteArray ini = vl::test::readAll(p + QStringLiteral("vesperline.ini"));
     EXPECT_TRUE(ini.contains("SaveHighWaterMark_Text=4700\r\n")) << ini.constData();
     const std::vector<std::string> commands = news.commands();
     EXPECT_NE(std::find(commands.begin(), commands.end(), "Group alt.anonymous.messages"),
