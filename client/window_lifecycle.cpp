@@ -272,6 +272,8 @@ void WindowLifecycle::CloseButton1Click()
 {
     form_.ProgressPanel->hide();
     form_.ProgressLabel1->hide();
+    if (closeParamsPanel_)
+        closeParamsPanel_();
     form_.ParamsPanel->hide();
     form_.ParamControls->hide();
     const QString question = quitQuestionText(gridHoldsMessages(*form_.StringGrid1),

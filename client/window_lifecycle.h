@@ -55,6 +55,12 @@ public:
 
     void setBoxes(BoxCalls boxes) { boxes_ = std::move(boxes); }
     void setStartupSteps(StartupSteps steps) { steps_ = std::move(steps); }
+    // How "Close" closes the Params panel first, without the restart question (the panel's own
+    // silent close once it has one; hiding the panel and its strip until then).
+    void setParamsPanelCloser(std::function<void()> closer)
+    {
+        closeParamsPanel_ = std::move(closer);
+    }
     // The nym server's mail domain, named in the wizard offer.
     void setNymServerDomain(const QString& domain) { nymServerDomain_ = domain; }
 
@@ -146,6 +152,7 @@ private:
     std::unique_ptr<ActionButtons> buttons_;
     BoxCalls boxes_;
     StartupSteps steps_;
+    std::function<void()> closeParamsPanel_;
     QString nymServerDomain_ = QStringLiteral("nym server");
     NewsGroupChangeRule newsGroupRule_;
     bool closeHandled_ = false;
