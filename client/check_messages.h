@@ -1,0 +1,125 @@
+#pragma once
+
+#include "message_log.h"
+#include "paint_throttle.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vl {
+
+// The news server as the check uses it.
+class CheckServer
+{
+public:
+    enum class Overview
+    {
+        Lines,      // the lines were appended (maybe none)
+        NoArticles, // the server has no article left in the range (423)
+        Failed      // connection lost, time limit, refused: the reason is in error
+    };
+
+    virtual ~CheckServer() = default;
+    // Selects the newsgroup, brings the local watermark into range and shows both labels.
+    virtual bool ShowServerHigh(QString& error) = 0;
+    virtual std::int64_t serverHigh() const = 0;
+    // Appends the overview lines of first..last, exactly as received.
+    virtual Overview overview(std::int64_t first, std::int64_t last,
+                              std::vector<std::string>& lines, QString& error) = 0;
+};
+
+// What the check shows and changes in the main window.
+class CheckView
+{
+public:
+    virtual ~CheckView() = default;
+
+    virtual void setCheckCaption(const QString& caption) = 0;
+    // "SvrHigh: " and the number, repainted.
+    virtual void showServerHigh(std::int64_t serverHigh) = 0;
+
+    // "High WM".
+    virtual std::int64_t watermark() const = 0;
+    // "High WM" and the "Last WM: " label.
+    virtual void setWatermark(std::int64_t watermark) = 0;
+    // The hidden copies of the range a run started with.
+    virtual void saveRunStart(std::int64_t watermark, std::int64_t serverHigh) = 0;
+
+    // The status panel, red, with its progress bar at value of maximum; shown and repainted.
+    virtual void showProgress(int value, int maximum) = 0;
+    virtual void setProgress(int value) = 0;
+    // The label over the bar, centred and repainted.
+    virtual void showProgressLabel(const QString& text) = 0;
+    // Hides the bar and its label.
+    virtual void hideProgress() = 0;
+    virtual void clearStatusText() = 0;
+    // A state text: bar hidden, red or (success) navy, shown and repainted.
+    virtual void showStatus(const QString& text, bool success) = 0;
+    // Done: the panel and the label hidden, red again, its bar ready for the next run.
+    virtual void hideStatus() = 0;
+
+    // Each line becomes a new last line of the work area.
+    virtual void appendWorkAreaLines(const QStringList& lines) = 0;
+    // The modal box with one button.
+    virtual void notice(const QString& text) = 0;
+    virtual void processEvents() = 0;
+};
+
+// Read when a check starts.
+struct CheckSettings
+{
+    std::int64_t maxMsgLen = 0;           // "Max msgs len"; 0 or below: no limit
+    bool resetWatermarkIfNothing = false; // "Reset WM after 'Check' / nothing found"
+    bool logFileOn = false;               // "logfile=1"
+    QString logPath;
+};
+
+struct CheckResult
+{
+    bool completed = false; // false: ended early by a failure, which was shown
+    bool nothingNew = false;
+    int found = 0;
+    bool skippedMatch = false;
+};
+
+// The hSub test of one trimmed subject.
+using SubjectTest = std::function<bool(std::string_view subject)>;
+
+// "Check for Messages": lists in the work area the numbers of the articles since the watermark
+// whose subject is the user's hSub, from one overview request; fetches no article.
+class CheckForMessages
+{
+public:
+    CheckForMessages(CheckServer& server, CheckView& view, SubjectTest isForUser, Clock clock,
+                     PaintThrottle::Clock paintClock = std::chrono::steady_clock::now);
+
+    CheckResult CheckHeadersOnly(const CheckSettings& settings);
+
+private:
+    void showNothingNew();
+    CheckResult fail(const QString& reason);
+
+    CheckServer& server_;
+    CheckView& view_;
+    SubjectTest isForUser_;
+    Clock clock_;
+    PaintThrottle::Clock paintClock_;
+};
+
+inline constexpr char kCheckCaption[] = "Check for Messages";
+inline constexpr char kCheckingCaption[] = "Checking...";
+inline constexpr char kNoHeadersFound[] = "No headers found on server";
+inline constexpr char kHeadersFoundSuffix[] = " Headers found on server";
+inline constexpr char kRetrievingHeaders[] = "Retrieving headers...";
+inline constexpr char kSkippedBodySuffix[] = " - Message skipped, body too large!";
+inline constexpr char kSkippedMatchNotice[] =
+    "One or more message headers for your hSub was detected but the message body was larger "
+    "than the 'Max msgs len' and was not retrieved.";
+inline constexpr char kCheckFailedPrefix[] = "Check for Messages failed: ";
+
+} // namespace vl

@@ -1,0 +1,102 @@
+#include "message_log.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace vl {
+namespace {
+
+constexpr std::size_t kLoggedSubjectLength = 48;
+
+QByteArray bytes(std::string_view text)
+{
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+QByteArray subject48(std::string_view subject)
+{
+    return bytes(subject.substr(0, kLoggedSubjectLength));
+}
+
+} // namespace
+
+bool MessageLog::load(const QString& path, QString& error)
+{
+    path_ = path;
+    existing_.clear();
+    added_.clear();
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Could not read %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    existing_ = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        error = QStringLiteral("Could not read %1: %2").arg(path, file.errorString());
+        existing_.clear();
+        return false;
+    }
+    return true;
+}
+
+void MessageLog::append(std::string_view line)
+{
+    added_.append(line.data(), qsizetype(line.size()));
+    added_.append("\r\n");
+}
+
+bool MessageLog::save(QString& error) const
+{
+    QSaveFile file(path_);
+    const bool needsLineEnd =
+        !existing_.isEmpty() && !existing_.endsWith('\n') && !existing_.endsWith('\r');
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(existing_) >= 0 &&
+                         (!needsLineEnd || file.write("\r\n") >= 0) && file.write(added_) >= 0 &&
+                         file.commit();
+    if (!written) {
+        error = QStringLiteral("Could not write %1: %2").arg(path_, file.errorString());
+        file.cancelWriting();
+    }
+    return written;
+}
+
+QByteArray logTimeStamp(const QDateTime& time)
+{
+    return time.toLocalTime().toString(QStringLiteral("hh:mm:ss MM/dd/yyyy")).toLatin1();
+}
+
+namespace logline {
+
+QByteArray checkPressed(const QDateTime& time)
+{
+    return logTimeStamp(time) + " 'Check for Messages' pressed.";
+}
+
+QByteArray checkEnded(const QDateTime& time)
+{
+    return logTimeStamp(time) + " 'Check for Messages' ended.";
+}
+
+QByteArray watermark(std::int64_t serverHigh, std::int64_t localWatermark)
+{
+    return "  Water Mark: Server WM: " + QByteArray::number(serverHigh) +
+           ", Local WM: " + QByteArray::number(localWatermark);
+}
+
+QByteArray checkTooLarge(std::int64_t number, std::string_view subject, std::int64_t lines)
+{
+    return "  Message too large - skipped: Msg# = " + QByteArray::number(number) +
+           ", Subject = " + subject48(subject) + ", Lines = " + QByteArray::number(lines);
+}
+
+QByteArray match(std::int64_t number, std::string_view subject, std::string_view date)
+{
+    return "  Msg# = " + QByteArray::number(number) + ", Subject = " + subject48(subject) +
+           ", Date = " + bytes(date);
+}
+
+} // namespace logline
+
+} // namespace vl

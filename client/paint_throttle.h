@@ -1,0 +1,33 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace vl {
+
+// Limits how often a long loop repaints its progress: painting and processing window messages
+// for each of 100 000 overview lines would cost far more than the lines themselves. The loop
+// still counts every line; only the painting is spaced out.
+class PaintThrottle
+{
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // About 30 paints a second.
+    static constexpr std::chrono::milliseconds kDefaultInterval{33};
+
+    explicit PaintThrottle(std::chrono::milliseconds interval = kDefaultInterval,
+                           Clock now = std::chrono::steady_clock::now);
+
+    // True on the first call and then whenever at least the interval has passed since the last
+    // call that answered true.
+    bool due();
+
+private:
+    std::chrono::milliseconds interval_;
+    Clock now_;
+    bool painted_ = false;
+    std::chrono::steady_clock::time_point last_{};
+};
+
+} // namespace vl
