@@ -1,5 +1,7 @@
 #include "check_messages.h"
 
+#include "errors.h"
+#include "nntp.h"
 #include "overview_line.h"
 #include "pause.h"
 
@@ -21,7 +23,40 @@ int progressValue(std::size_t index)
     return int(std::min<std::size_t>(index, std::size_t(std::numeric_limits<int>::max())));
 }
 
+constexpr int kNoArticlesInRange = 423;
+
 } // namespace
+
+NntpCheckServer::NntpCheckServer(TIdNNTP& nntp, GroupSelection showServerHigh)
+    : nntp_(nntp), showServerHigh_(std::move(showServerHigh))
+{
+}
+
+bool NntpCheckServer::ShowServerHigh(QString& error)
+{
+    return showServerHigh_(error);
+}
+
+std::int64_t NntpCheckServer::serverHigh() const
+{
+    return nntp_.GroupHigh();
+}
+
+CheckServer::Overview NntpCheckServer::overview(std::int64_t first, std::int64_t last,
+                                                std::vector<std::string>& lines, QString& error)
+{
+    try {
+        nntp_.NntpOverview(std::to_string(first) + "-" + std::to_string(last), lines);
+        return Overview::Lines;
+    } catch (const EIdReplyRFCError& e) {
+        if (e.ReplyCode() == kNoArticlesInRange)
+            return Overview::NoArticles;
+        error = QStringLiteral("%1 %2").arg(e.ReplyCode()).arg(QString::fromLatin1(e.ReplyText()));
+    } catch (const std::exception& e) {
+        error = QString::fromLocal8Bit(e.what());
+    }
+    return Overview::Failed;
+}
 
 CheckForMessages::CheckForMessages(CheckServer& server, CheckView& view, SubjectTest isForUser,
                                    Clock clock, PaintThrottle::Clock paintClock)
@@ -62,6 +97,7 @@ CheckResult CheckForMessages::CheckHeadersOnly(const CheckSettings& settings)
     view_.processEvents();
 
     std::vector<std::string> lines;
+    lines.reserve(std::size_t(std::clamp<std::int64_t>(serverHigh - watermark, 0, 1 << 20)));
     switch (server_.overview(watermark + 1, serverHigh, lines, error)) {
     case CheckServer::Overview::Lines:
         break;

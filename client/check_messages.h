@@ -33,6 +33,27 @@ public:
                               std::vector<std::string>& lines, QString& error) = 0;
 };
 
+class TIdNNTP;
+
+// The check's server over the main window's news-server client. The group selection with the
+// watermark rule is the connection's own, handed in.
+class NntpCheckServer : public CheckServer
+{
+public:
+    using GroupSelection = std::function<bool(QString& error)>;
+
+    NntpCheckServer(TIdNNTP& nntp, GroupSelection showServerHigh);
+
+    bool ShowServerHigh(QString& error) override;
+    std::int64_t serverHigh() const override;
+    Overview overview(std::int64_t first, std::int64_t last, std::vector<std::string>& lines,
+                      QString& error) override;
+
+private:
+    TIdNNTP& nntp_;
+    GroupSelection showServerHigh_;
+};
+
 // What the check shows and changes in the main window.
 class CheckView
 {

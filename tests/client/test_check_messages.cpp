@@ -1,45 +1,19 @@
 #include "check_messages.h"
+#include "errors.h"
+#include "hsub.h"
+#include "nntp.h"
+#include "nntp_test_server.h"
 #include "pause.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
-#include <set>
+#include <memory>
 
 namespace vl {
 namespace {
-
-// Serves a fixed overview and selects the group as the watermark rule would.
-class FakeServer : public CheckServer
-{
-public:
-    std::int64_t high = 0;
-    std::vector<std::string> lines;
-    Overview answer = Overview::Lines;
-    bool selectFails = false;
-    int overviewRequests = 0;
-    std::string lastRange;
-
-    bool ShowServerHigh(QString& error) override
-    {
-        if (selectFails)
-            error = QStringLiteral("Connection Closed Gracefully.");
-        return !selectFails;
-    }
-    std::int64_t serverHigh() const override { return high; }
-    Overview overview(std::int64_t first, std::int64_t last, std::vector<std::string>& out,
-                      QString& error) override
-    {
-        ++overviewRequests;
-        lastRange = std::to_string(first) + "-" + std::to_string(last);
-        if (answer == Overview::Failed)
-            error = QStringLiteral("Read timed out.");
-        else if (answer == Overview::Lines)
-            out.insert(out.end(), lines.begin(), lines.end());
-        return answer;
-    }
-};
 
 class RecordingView : public CheckView
 {
@@ -92,22 +66,27 @@ public:
     void processEvents() override {}
 };
 
-// Subjects the test treats as addressed to the user.
-const std::string kMatchA(48, 'a');
-const std::string kMatchB(48, 'b');
-const std::string kMatchC(48, 'c');
+const char kGroup[] = "alt.anonymous.messages";
+const char kSecret[] = "my secret subject";
+const std::string kDate = "Mon, 21 Dec 2026 10:00:00 +0000";
+
+std::string hSub(std::uint8_t seed)
+{
+    return test::hSubFor({seed, 1, 2, 3, 4, 5, 6, 7}, kSecret);
+}
 
 std::string overviewLine(std::int64_t number, const std::string& subject, const std::string& from,
                          const std::string& lines, bool fieldAfterLines)
 {
-    std::string line = std::to_string(number) + "\t" + subject + "\t" + from +
-                       "\tMon, 21 Dec 2026 10:00:00 +0000\t<" + std::to_string(number) +
-                       "@x>\t\t3000\t" + lines;
+    std::string line = std::to_string(number) + "\t" + subject + "\t" + from + "\t" + kDate +
+                       "\t<" + std::to_string(number) + "@x>\t\t3000\t" + lines;
     if (fieldAfterLines)
         line += "\tXref: news alt.anonymous.messages:" + std::to_string(number);
     return line;
 }
 
+// The check over the real news-server client against the scripted server, with the real hSub
+// test, a fixed clock and pauses that return at once.
 class CheckTest : public ::testing::Test
 {
 protected:
@@ -123,17 +102,50 @@ protected:
     }
     void TearDown() override { setPauseFunction(previousPause); }
 
+    void addLine(std::int64_t number, const std::string& line) { group.addRaw(number, line, "x"); }
+
     CheckResult run(PaintThrottle::Clock paintClock = std::chrono::steady_clock::now)
     {
+        if (!handler)
+            handler = group.handler();
+        server->serve(handler);
+        TIdNNTP nntp;
+        nntp.SetHost("127.0.0.1");
+        nntp.SetPort(server->port());
+        nntp.SetReadTimeout(std::chrono::milliseconds(300));
+        nntp.NntpConnect();
+        NntpCheckServer checkServer(nntp, [&](QString& error) {
+            try {
+                nntp.NntpSelectGroup(kGroup);
+                return true;
+            } catch (const std::exception& e) {
+                error = QString::fromLatin1(e.what());
+                return false;
+            }
+        });
+        const QString secret = QString::fromLatin1(kSecret);
+        HSubTest hSubTest;
         CheckForMessages check(
-            server, view,
-            [](std::string_view s) {
-                static const std::set<std::string, std::less<>> matches{kMatchA, kMatchB, kMatchC};
-                return matches.find(s) != matches.end();
+            checkServer, view,
+            [&](std::string_view subject) {
+                return hSubTest.ChkForValidMessages(
+                    QString::fromLatin1(subject.data(), qsizetype(subject.size())), secret);
             },
             [this] { return QDateTime(QDate(2026, 12, 21), QTime(14, 3, clockSeconds++)); },
             std::move(paintClock));
-        return check.CheckHeadersOnly(settings);
+        const CheckResult result = check.CheckHeadersOnly(settings);
+        try {
+            nntp.NntpDisconnect();
+        } catch (const EIdException&) {
+        }
+        return result;
+    }
+
+    int commandsStartingWith(const std::string& prefix) const
+    {
+        const auto commands = server->commands();
+        return int(std::count_if(commands.begin(), commands.end(),
+                                 [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
     }
 
     QByteArray logFile() const
@@ -143,7 +155,9 @@ protected:
     }
 
     QTemporaryDir dir;
-    FakeServer server;
+    std::unique_ptr<test::NntpTestServer> server = std::make_unique<test::NntpTestServer>();
+    test::NewsGroup group{kGroup};
+    test::Handler handler;
     RecordingView view;
     CheckSettings settings;
     std::vector<int> pauses;
@@ -154,23 +168,32 @@ protected:
 TEST_F(CheckTest, ListsMatchesAndSkippedMatchesAndLogsThemByteForByte)
 {
     view.workArea << "text already there";
-    server.high = 1010;
     view.wm = 1000;
-    server.lines = {
-        overviewLine(1001, kMatchA, "a@b", "20", true),
-        overviewLine(1002, std::string(47, 'a'), "a@b", "20", true),   // near miss
-        overviewLine(1003, kMatchB, "a@b", "101", true),               // one line over: skipped
-        overviewLine(1004, "plain subject", "a@b", "500", true),       // over, no match: no trace
-        overviewLine(1005, "  " + kMatchC + " ", "a@b", "500", false), // no field after lines
-        overviewLine(1006, kMatchA + "|x", "a@b", "20", true),         // "|" inside a subject
-        overviewLine(1007, kMatchB, "Nym | Anon <n@x>", "100", true),  // equal to the limit
-    };
+    const std::string upperVector = [] {
+        std::string s = hSub(3);
+        std::transform(s.begin(), s.begin() + 16, s.begin(), ::toupper);
+        return s;
+    }();
+    std::string wrongDigit = hSub(2);
+    wrongDigit[40] = wrongDigit[40] == '0' ? '1' : '0';
+    addLine(1001, overviewLine(1001, hSub(1), "a@b", "20", true));
+    addLine(1002, overviewLine(1002, wrongDigit, "a@b", "20", true));       // near miss
+    addLine(1003, overviewLine(1003, hSub(2), "a@b", "101", true));         // over: skipped
+    addLine(1004, overviewLine(1004, "plain subject", "a@b", "500", true)); // over, no match
+    addLine(1005, overviewLine(1005, "  " + upperVector + " ", "a@b", "500", false)); // no field
+    addLine(1006, overviewLine(1006, hSub(4) + "|x", "a@b", "20", true));        // "|" in a subject
+    addLine(1007, overviewLine(1007, hSub(5), "Nym | Anon <n@x>", "100", true)); // at the limit
+    addLine(1008, overviewLine(1008, hSub(6).substr(0, 47), "a@b", "1", true));
+    addLine(1010, overviewLine(1010, "Re: nothing", "a@b", "1", true));
 
     const CheckResult result = run();
 
     EXPECT_TRUE(result.completed);
     EXPECT_EQ(result.found, 3);
-    EXPECT_EQ(server.lastRange, "1001-1010");
+    EXPECT_EQ(commandsStartingWith("OVER "), 1);
+    EXPECT_EQ(commandsStartingWith("OVER 1001-1010"), 1);
+    EXPECT_EQ(commandsStartingWith("XOVER"), 0);
+    EXPECT_EQ(commandsStartingWith("ARTICLE"), 0);
     EXPECT_EQ(view.workArea,
               (QStringList{"text already there", "1001", "1003 - Message skipped, body too large!",
                            "1005", "1007"}));
@@ -181,21 +204,21 @@ TEST_F(CheckTest, ListsMatchesAndSkippedMatchesAndLogsThemByteForByte)
                            "caption Check for Messages"}));
     EXPECT_EQ(view.notices, QStringList{kSkippedMatchNotice});
     EXPECT_EQ(view.wm, 1000); // found: the watermark stays
-    const QByteArray date = "Mon, 21 Dec 2026 10:00:00 +0000";
+    const QByteArray date = QByteArray::fromStdString(kDate);
     EXPECT_EQ(logFile(), "earlier line\r\n"
                          "14:03:01 12/21/2026 'Check for Messages' pressed.\r\n"
                          "  Water Mark: Server WM: 1010, Local WM: 1000\r\n"
                          "  Msg# = 1001, Subject = " +
-                             QByteArray(kMatchA.c_str()) + ", Date = " + date +
+                             QByteArray::fromStdString(hSub(1)) + ", Date = " + date +
                              "\r\n"
                              "  Message too large - skipped: Msg# = 1003, Subject = " +
-                             QByteArray(kMatchB.c_str()) +
+                             QByteArray::fromStdString(hSub(2)) +
                              ", Lines = 101\r\n"
                              "  Msg# = 1005, Subject = " +
-                             QByteArray(kMatchC.c_str()) + ", Date = " + date +
+                             QByteArray::fromStdString(upperVector) + ", Date = " + date +
                              "\r\n"
                              "  Msg# = 1007, Subject = " +
-                             QByteArray(kMatchB.c_str()) + ", Date = " + date +
+                             QByteArray::fromStdString(hSub(5)) + ", Date = " + date +
                              "\r\n"
                              "14:03:02 12/21/2026 'Check for Messages' ended.\r\n"
                              "\r\n");
@@ -205,11 +228,12 @@ TEST_F(CheckTest, ListsMatchesAndSkippedMatchesAndLogsThemByteForByte)
 TEST_F(CheckTest, PaintsTheProgressAtMostAboutThirtyTimesASecond)
 {
     constexpr int kLines = 3000;
-    server.high = 100000 + kLines;
     view.wm = 100000;
     for (int i = 1; i <= kLines; ++i)
-        server.lines.push_back(
-            overviewLine(100000 + i, i % 1000 == 0 ? kMatchA : "x", "a@b", "5", true));
+        addLine(100000 + i,
+                overviewLine(100000 + i,
+                             i % 1000 == 0 ? hSub(std::uint8_t(i / 1000)) : std::string("x"), "a@b",
+                             "5", true));
     // One millisecond per line: three seconds in all.
     auto now = std::chrono::steady_clock::time_point();
     const CheckResult result = run([&now] { return now += std::chrono::milliseconds(1); });
@@ -221,10 +245,10 @@ TEST_F(CheckTest, PaintsTheProgressAtMostAboutThirtyTimesASecond)
 
 TEST_F(CheckTest, NothingFoundResetsTheWatermarkOnlyWhenAskedTo)
 {
+    addLine(1995, overviewLine(1995, "plain", "a@b", "5", true));
+    addLine(2000, overviewLine(2000, "Re: plain", "a@b", "500", false));
     for (const bool reset : {false, true}) {
-        server.high = 2000;
         view.wm = 1990;
-        server.lines = {overviewLine(1995, "plain", "a@b", "5", true)};
         settings.resetWatermarkIfNothing = reset;
         view.events.clear();
         const CheckResult result = run();
@@ -237,9 +261,13 @@ TEST_F(CheckTest, NothingFoundResetsTheWatermarkOnlyWhenAskedTo)
 
 TEST_F(CheckTest, NoArticlesLeftInTheRangeIsNothingFound)
 {
-    server.high = 2000;
+    addLine(2000, overviewLine(2000, "plain", "a@b", "5", true));
+    handler = [inner = group.handler()](const std::string& command) {
+        if (command.rfind("OVER", 0) == 0)
+            return test::Answer::send("423 no articles in that range\r\n");
+        return inner(command);
+    };
     view.wm = 1990;
-    server.answer = CheckServer::Overview::NoArticles;
     settings.resetWatermarkIfNothing = true;
     const CheckResult result = run();
     EXPECT_TRUE(result.completed);
@@ -249,13 +277,13 @@ TEST_F(CheckTest, NoArticlesLeftInTheRangeIsNothingFound)
     EXPECT_TRUE(logFile().endsWith("'Check for Messages' ended.\r\n\r\n"));
 }
 
-TEST_F(CheckTest, NothingNewNeitherAsksTheServerNorTouchesTheLog)
+TEST_F(CheckTest, NothingNewNeitherAsksForTheOverviewNorTouchesTheLog)
 {
-    server.high = 1000;
+    addLine(1000, overviewLine(1000, hSub(1), "a@b", "5", true));
     view.wm = 1000;
     const CheckResult result = run();
     EXPECT_TRUE(result.nothingNew);
-    EXPECT_EQ(server.overviewRequests, 0);
+    EXPECT_EQ(commandsStartingWith("OVER"), 0);
     EXPECT_EQ(logFile(), "earlier line\r\n");
     EXPECT_EQ(view.events, (QStringList{"caption Checking...", "SvrHigh: 1000", "bar 0 of 100",
                                         "bar hidden", "status red No headers found on server",
@@ -267,9 +295,8 @@ TEST_F(CheckTest, NothingNewNeitherAsksTheServerNorTouchesTheLog)
 TEST_F(CheckTest, WithoutLogFileOnTheLogIsNotChanged)
 {
     settings.logFileOn = false;
-    server.high = 1002;
+    addLine(1001, overviewLine(1001, hSub(1), "a@b", "5", true));
     view.wm = 1000;
-    server.lines = {overviewLine(1001, kMatchA, "a@b", "5", true)};
     EXPECT_EQ(run().found, 1);
     EXPECT_EQ(logFile(), "earlier line\r\n");
 }
@@ -281,30 +308,31 @@ TEST_F(CheckTest, FailuresEndTheCheckWithANotice)
     struct Case
     {
         const char* name;
-        bool selectFails;
-        CheckServer::Overview answer;
-        std::vector<std::string> lines;
+        std::function<void(test::NntpTestServer&)> trap;
+        bool badLine;
         const char* reason;
     };
     const Case cases[] = {
-        {"GroupSelection", true, CheckServer::Overview::Lines, {}, "Connection Closed"},
-        {"Overview", false, CheckServer::Overview::Failed, {}, "Read timed out."},
-        {"BadNumber",
-         false,
-         CheckServer::Overview::Lines,
-         {overviewLine(1001, kMatchA, "a@b", "5", true), ".1002\tx\ty\tz"},
-         "without an article number"},
+        {"ConnectionLostAtGroup", [](auto& s) { s.dropAt("GROUP"); }, false, "Connection Closed"},
+        {"ConnectionLostInOverview",
+         [](auto& s) { s.dropAt("OVER", "224 overview follows\r\n1001\tx\r\n"); }, false,
+         "Connection Closed"},
+        {"TimeLimit", [](auto& s) { s.stallAt("OVER"); }, false, ""},
+        // A line that arrives dot-stuffed ("..") is read back as ".1009...": no article number.
+        {"LineWithoutNumber", [](auto&) {}, true, "without an article number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        server.high = 1010;
+        server = std::make_unique<test::NntpTestServer>();
+        group = test::NewsGroup(kGroup);
+        addLine(1001, overviewLine(1001, hSub(1), "a@b", "5", true));
+        addLine(1010, overviewLine(1010, "x", "a@b", "5", true));
+        if (c.badLine)
+            addLine(1009, "." + overviewLine(1009, hSub(2), "a@b", "5", true));
+        handler = group.handler();
+        c.trap(*server);
+        view = RecordingView();
         view.wm = 1000;
-        view.workArea.clear();
-        view.notices.clear();
-        view.events.clear();
-        server.selectFails = c.selectFails;
-        server.answer = c.answer;
-        server.lines = c.lines;
         const CheckResult result = run();
         EXPECT_FALSE(result.completed);
         ASSERT_EQ(view.notices.size(), 1);
@@ -314,18 +342,18 @@ TEST_F(CheckTest, FailuresEndTheCheckWithANotice)
         EXPECT_TRUE(view.events.contains("status hidden"));
         EXPECT_EQ(view.wm, 1000);
         EXPECT_EQ(logFile(), "earlier line\r\n");
-        EXPECT_EQ(view.workArea, c.lines.empty() ? QStringList() : QStringList{"1001"});
+        EXPECT_EQ(view.workArea, c.badLine ? QStringList{"1001"} : QStringList());
     }
 }
 
-TEST_F(CheckTest, AnUnreadableLogEndsTheCheckBeforeTheServerIsAsked)
+TEST_F(CheckTest, AnUnreadableLogEndsTheCheckBeforeTheOverview)
 {
     QFile::remove(settings.logPath);
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("log.txt")));
-    server.high = 1010;
+    addLine(1010, overviewLine(1010, "x", "a@b", "5", true));
     view.wm = 1000;
     EXPECT_FALSE(run().completed);
-    EXPECT_EQ(server.overviewRequests, 0);
+    EXPECT_EQ(commandsStartingWith("OVER"), 0);
     ASSERT_EQ(view.notices.size(), 1);
     EXPECT_TRUE(view.notices[0].contains(settings.logPath));
 }
