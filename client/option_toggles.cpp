@@ -1,11 +1,8 @@
 #include "option_toggles.h"
 
-namespace vl {
+#include "startup_steps.h"
 
-QString throwKeyIdsOption(bool throwKeyId)
-{
-    return QString::fromLatin1(throwKeyId ? kThrowKeyIdsOption : kNoThrowKeyIdsOption);
-}
+namespace vl {
 
 ThrowKeyIdState ThrowKeyID1Click(bool tickedBefore)
 {

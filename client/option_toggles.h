@@ -4,13 +4,6 @@
 
 namespace vl {
 
-inline constexpr char kThrowKeyIdsOption[] = "--throw-keyids";
-inline constexpr char kNoThrowKeyIdsOption[] = "--no-throw-keyids";
-inline constexpr char kThrowKeyIdWarning[] = "WARNING: ThrowKeyID not checked!";
-
-// The GnuPG option that "Throw Key ID" stands for.
-QString throwKeyIdsOption(bool throwKeyId);
-
 // "Throw Key ID" after a click: the tick flips, the option follows it, and the warning strip is
 // shown exactly while the option is off.
 struct ThrowKeyIdState
