@@ -12,6 +12,9 @@ namespace vl {
 namespace {
 
 constexpr int kNothingNewSteps = 100;
+constexpr std::size_t kHSubLength = 48;
+// Room for the usual range at once; a larger one grows as it arrives.
+constexpr std::int64_t kReservedLines = 1 << 17;
 
 int progressMaximum(std::int64_t articles)
 {
@@ -97,7 +100,7 @@ CheckResult CheckForMessages::CheckHeadersOnly(const CheckSettings& settings)
     view_.processEvents();
 
     std::vector<std::string> lines;
-    lines.reserve(std::size_t(std::clamp<std::int64_t>(serverHigh - watermark, 0, 1 << 20)));
+    lines.reserve(std::size_t(std::clamp<std::int64_t>(serverHigh - watermark, 0, kReservedLines)));
     switch (server_.overview(watermark + 1, serverHigh, lines, error)) {
     case CheckServer::Overview::Lines:
         break;
@@ -140,7 +143,7 @@ CheckResult CheckForMessages::CheckHeadersOnly(const CheckSettings& settings)
             }
             continue;
         }
-        if (line.subject.size() == 48 && isForUser_(line.subject)) {
+        if (line.subject.size() == kHSubLength && isForUser_(line.subject)) {
             workAreaLines.append(QString::number(number));
             log.append(logline::match(number, line.subject, line.date));
             ++result.found;
