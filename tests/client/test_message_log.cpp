@@ -1,3 +1,4 @@
+#include "file_helpers.h"
 #include "message_log.h"
 
 #include <QDir>
@@ -8,18 +9,8 @@
 namespace vl {
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+using test::readAll;
+using test::writeAll;
 
 TEST(LogLines, ReadAsDesigned)
 {
