@@ -1,10 +1,12 @@
 #include "main_window.h"
 
+#include "check_messages_wiring.h"
 #include "colour.h"
 #include "data_files.h"
 #include "gpg_startup.h"
 #include "keyboard_state.h"
 #include "param_file.h"
+#include "params_panel_wiring.h"
 #include "passphrase_panel.h"
 #include "program_folder.h"
 #include "recipient_menus.h"
@@ -123,6 +125,9 @@ TForm1::TForm1(CredentialStore* store, QWidget* parent)
     recipientMenus_ = std::make_unique<RecipientMenus>(*this, *windowCalls_);
     passphraseControls_ = std::make_unique<PassphraseControls>(*this, *windowCalls_);
     lifecycle_ = std::make_unique<WindowLifecycle>(*this);
+    paramsPanel_ = std::make_unique<ParamsPanelWiring>(*this, *lifecycle_);
+    checkMessages_ = std::make_unique<CheckMessagesWiring>(*this, *lifecycle_, *paramsPanel_);
+    lifecycle_->setParamsPanelCloser([this] { paramsPanel_->closeSilently(); });
     windowCalls_->tempDisableBtns = [this](bool keepPanel, bool disable) {
         lifecycle_->buttons().TempDisableBtns(keepPanel, disable);
     };

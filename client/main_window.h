@@ -30,6 +30,8 @@ class CredentialStore;
 class PassphraseControls;
 class RecipientMenus;
 struct WindowCalls;
+class CheckMessagesWiring;
+class ParamsPanelWiring;
 class WindowLifecycle;
 
 // The main window. It holds the components and the client's state records; the work is done by
@@ -66,6 +68,9 @@ public:
 
     // The start-up, the connection, the action buttons' states and the close handling.
     WindowLifecycle& lifecycle() { return *lifecycle_; }
+    // The Params panel with the option toggles, and "Check for Messages".
+    ParamsPanelWiring& paramsPanel() { return *paramsPanel_; }
+    CheckMessagesWiring& checkMessages() { return *checkMessages_; }
     // The news-server client: one connection per run, made at the first activation.
     TIdNNTP IdNNTP1;
     using QWidget::focusNextChild;
@@ -165,6 +170,7 @@ public:
     QLabel* MsgHighLabel = nullptr;
     QLabel* LastWMLabel = nullptr;
     QPushButton* DefaultNG1 = nullptr;
+    QPushButton* XX = nullptr; // the Stunnel file's "Default"
     QLabel* WarnKeyID1 = nullptr;
     QSystemTrayIcon* TrayIcon1 = nullptr;
 
@@ -197,6 +203,8 @@ private:
     std::unique_ptr<RecipientMenus> recipientMenus_;
     std::unique_ptr<PassphraseControls> passphraseControls_;
     std::unique_ptr<WindowLifecycle> lifecycle_;
+    std::unique_ptr<ParamsPanelWiring> paramsPanel_;
+    std::unique_ptr<CheckMessagesWiring> checkMessages_;
 };
 
 } // namespace vl

@@ -6,6 +6,7 @@
 #include "mixmaster.h"
 #include "modal_msgbox.h"
 #include "msgbox_kinds.h"
+#include "param_field_checks.h"
 #include "program_folder.h"
 #include "scrub.h"
 #include "secure_memory.h"
@@ -177,7 +178,10 @@ WindowLifecycle::WindowLifecycle(TForm1& form)
         std::move(set),
         ActionButtons::State{[this] { return form_.clientState().StartupFailed; },
                              [this] { return form_.ParamsPanel->isVisibleTo(&form_); },
-                             [this] { return form_.DisableMsgCheck->isChecked(); },
+                             [this] {
+                                 return form_.DisableMsgCheck->isChecked() ||
+                                        form_.DecryptOnly->isChecked();
+                             },
                              [this](bool popUp) {
                                  switchMenu(*form_.Memo1, workAreaMenu_, popUp);
                                  switchMenu(*form_.StringGrid1, gridMenu_, popUp);
@@ -616,6 +620,20 @@ void WindowLifecycle::IdNNTP1StartRetrieveRtn()
     if (settings.useLogin)
         settings.userPass = form_.RetrieveUserPass->text();
     settings.stunnelDelayMs = form_.paramSettings().StunnelDelayMs;
+    for (const QString& problem :
+         {checkPort(settings.port),
+          checkNoControlCharacters(QStringLiteral("Retrieve host name"), settings.host),
+          checkNoControlCharacters(QStringLiteral("Retrieve host username:password"),
+                                   settings.userPass)}) {
+        if (problem.isEmpty())
+            continue;
+        wipe(settings.userPass);
+        notice(problem);
+        TempDisableBtns(false, true);
+        hideStatus();
+        setStartupFailed();
+        return;
+    }
     vl::IdNNTP1StartRetrieveRtn(*this, settings);
     wipe(settings.userPass);
 }

@@ -1,13 +1,23 @@
 #include "check_messages.h"
+#include "check_messages_wiring.h"
 #include "errors.h"
+#include "file_helpers.h"
+#include "form_fixture.h"
 #include "hsub.h"
 #include "nntp.h"
 #include "nntp_test_server.h"
 #include "pause.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
@@ -96,9 +106,7 @@ protected:
         settings.logPath = dir.filePath(QStringLiteral("log.txt"));
         settings.maxMsgLen = 100;
         settings.logFileOn = true;
-        QFile log(settings.logPath);
-        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
-        log.write("earlier line\r\n");
+        test::writeAll(settings.logPath, "earlier line\r\n");
     }
     void TearDown() override { setPauseFunction(previousPause); }
 
@@ -148,11 +156,7 @@ protected:
                                  [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
     }
 
-    QByteArray logFile() const
-    {
-        QFile file(settings.logPath);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray logFile() const { return test::readAll(settings.logPath); }
 
     QTemporaryDir dir;
     std::unique_ptr<test::NntpTestServer> server = std::make_unique<test::NntpTestServer>();
@@ -356,6 +360,164 @@ TEST_F(CheckTest, AnUnreadableLogEndsTheCheckBeforeTheOverview)
     EXPECT_EQ(commandsStartingWith("OVER"), 0);
     ASSERT_EQ(view.notices.size(), 1);
     EXPECT_TRUE(view.notices[0].contains(settings.logPath));
+}
+
+// -- the whole check from the button of the real main window
+
+class CheckOnForm : public test::FormFixture
+{
+protected:
+    void SetUp() override
+    {
+        FormFixture::SetUp();
+        write(QStringLiteral("System/log.txt"), "earlier line\r\n");
+        open();
+        form->NewsGroupNm->setText(QString::fromLatin1(kGroup));
+        form->MaxMsgDL->setValue(100000);
+        form->MaxMsgLen->setValue(100);
+        form->StaticSubjectEB->setText(QStringLiteral("  ") + QString::fromLatin1(kSecret));
+        form->paramSettings().LogFileOn = true;
+        form->checkMessages().setClock(
+            [this] { return QDateTime(QDate(2026, 12, 21), QTime(15, 0, clockSeconds++)); });
+    }
+
+    void click()
+    {
+        server.serve(group);
+        form->IdNNTP1.SetHost("127.0.0.1");
+        form->IdNNTP1.SetPort(server.port());
+        form->IdNNTP1.SetReadTimeout(std::chrono::milliseconds(300));
+        form->IdNNTP1.NntpConnect();
+        QTest::mouseClick(form->GetHeadersOnly, Qt::LeftButton);
+    }
+
+    // What the status panel shows while the check holds it with a pause.
+    void onPause(int ms) override
+    {
+        if (ms < 1000 || !form || form->ProgressPanel->isHidden())
+            return;
+        const bool navy = form->ProgressPanel->styleSheet().contains(QStringLiteral("#000080"));
+        statuses << QStringLiteral("%1 %2").arg(navy ? "navy" : "red", form->ProgressPanel->text());
+    }
+
+    QStringList notices() const
+    {
+        QStringList texts;
+        for (const AskedBox& b : box.answeredBoxes())
+            texts << QStringLiteral("%1 %2").arg(b.kind).arg(b.message);
+        return texts;
+    }
+
+    int commandsStartingWith(const std::string& prefix) const
+    {
+        const auto commands = server.commands();
+        return int(std::count_if(commands.begin(), commands.end(),
+                                 [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
+    }
+
+    test::NntpTestServer server;
+    test::NewsGroup group{kGroup};
+    QStringList statuses;
+    int clockSeconds = 1;
+};
+
+TEST_F(CheckOnForm, ListsTheMatchesLogsThemAndTellsOfTheSkippedOne)
+{
+    form->Memo1->setPlainText(QStringLiteral("a note"));
+    form->HighWtrMark->setText(QStringLiteral("1000"));
+    group.addRaw(1001, overviewLine(1001, hSub(1), "a@b", "20", true), "x");
+    group.addRaw(1002, overviewLine(1002, hSub(2) + "|" + hSub(3), "a@b", "20", true), "x");
+    group.addRaw(1003, overviewLine(1003, hSub(4), "a@b", "101", true), "x");
+    group.addRaw(1004, overviewLine(1004, " " + hSub(5) + " ", "a|b", "500", false), "x");
+    group.addRaw(1010, overviewLine(1010, "Re: hello", "a@b", "5", true), "x");
+    box.setNextAnswer(MsgBxAnswerFirst);
+
+    click();
+
+    EXPECT_EQ(form->Memo1->toPlainText(),
+              "a note\n1001\n1003 - Message skipped, body too large!\n1004");
+    EXPECT_EQ(statuses, QStringList{"navy 2 Headers found on server"});
+    EXPECT_EQ(notices(), QStringList{QStringLiteral("1 ") + kSkippedMatchNotice});
+    const QByteArray date = QByteArray::fromStdString(kDate);
+    EXPECT_EQ(read(QStringLiteral("System/log.txt")),
+              "earlier line\r\n"
+              "15:00:01 12/21/2026 'Check for Messages' pressed.\r\n"
+              "  Water Mark: Server WM: 1010, Local WM: 1000\r\n"
+              "  Msg# = 1001, Subject = " +
+                  QByteArray::fromStdString(hSub(1)) + ", Date = " + date +
+                  "\r\n"
+                  "  Message too large - skipped: Msg# = 1003, Subject = " +
+                  QByteArray::fromStdString(hSub(4)) +
+                  ", Lines = 101\r\n"
+                  "  Msg# = 1004, Subject = " +
+                  QByteArray::fromStdString(hSub(5)) + ", Date = " + date +
+                  "\r\n"
+                  "15:00:02 12/21/2026 'Check for Messages' ended.\r\n"
+                  "\r\n");
+    EXPECT_EQ(form->HighWtrMark->text(), "1000");
+    EXPECT_EQ(form->SavWtrMkHigh1->text(), "1000");
+    EXPECT_EQ(form->SavMsgHigh1->text(), "1010");
+    EXPECT_EQ(form->MsgHighLabel->text(), "SvrHigh: 1010");
+    EXPECT_EQ(commandsStartingWith("OVER 1001-1010"), 1);
+    EXPECT_EQ(commandsStartingWith("OVER"), 1);
+    EXPECT_EQ(commandsStartingWith("ARTICLE"), 0);
+    EXPECT_EQ(form->GetHeadersOnly->text(), "Check for Messages");
+    EXPECT_TRUE(form->GetHeadersOnly->isEnabled());
+    EXPECT_TRUE(form->ProgressPanel->isHidden());
+}
+
+TEST_F(CheckOnForm, NothingFoundMovesTheWatermarkOnlyWithResetWm)
+{
+    group.addRaw(2000, overviewLine(2000, "Re: hello", "a@b", "5", true), "x");
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset);
+        form->HighWtrMark->setText(QStringLiteral("1990"));
+        form->ResetWMchk->setChecked(reset);
+        statuses.clear();
+        click();
+        form->IdNNTP1.NntpDisconnect();
+        EXPECT_EQ(statuses, QStringList{"red No headers found on server"});
+        EXPECT_EQ(form->HighWtrMark->text(), reset ? "2000" : "1990");
+        EXPECT_EQ(form->LastWMLabel->text(), reset ? "Last WM: 2000" : "Last WM: 1990");
+    }
+    EXPECT_TRUE(notices().isEmpty());
+}
+
+TEST_F(CheckOnForm, AFailurePartWayGivesTheWindowBackAndKeepsTheWatermark)
+{
+    form->HighWtrMark->setText(QStringLiteral("1000"));
+    group.addRaw(1010, overviewLine(1010, hSub(1), "a@b", "5", true), "x");
+    server.dropAt("OVER");
+    box.setNextAnswer(MsgBxAnswerFirst);
+    click();
+    ASSERT_EQ(notices().size(), 1);
+    EXPECT_TRUE(notices()[0].startsWith(QStringLiteral("1 ") + kCheckFailedPrefix));
+    EXPECT_EQ(form->HighWtrMark->text(), "1000");
+    EXPECT_EQ(form->GetHeadersOnly->text(), "Check for Messages");
+    EXPECT_TRUE(form->GetHeadersOnly->isEnabled());
+    EXPECT_TRUE(form->CloseButton1->isEnabled());
+    EXPECT_TRUE(form->ProgressPanel->isHidden());
+    EXPECT_EQ(read(QStringLiteral("System/log.txt")), "earlier line\r\n");
+}
+
+TEST_F(CheckOnForm, ANewsGroupNameWithAControlCharacterIsRefusedBeforeItIsSent)
+{
+    form->NewsGroupNm->setText(QStringLiteral("alt.anonymous.messages\tQUIT"));
+    box.setNextAnswer(MsgBxAnswerFirst);
+    click();
+    ASSERT_EQ(notices().size(), 1);
+    EXPECT_TRUE(notices()[0].contains(QStringLiteral("'News group name'")));
+    EXPECT_EQ(commandsStartingWith("Group"), 0);
+}
+
+TEST_F(CheckOnForm, AnOfflineStartOnlySaysSo)
+{
+    form->clientState().OfflineStart = true;
+    QTest::mouseClick(form->GetHeadersOnly, Qt::LeftButton);
+    EXPECT_TRUE(form->ProgressPanel->isVisible());
+    EXPECT_EQ(form->ProgressPanel->text(), "No connection - Restart!");
+    EXPECT_TRUE(form->ProgressPanel->styleSheet().contains(QStringLiteral("#ff0000")));
+    EXPECT_EQ(read(QStringLiteral("System/log.txt")), "earlier line\r\n");
 }
 
 } // namespace

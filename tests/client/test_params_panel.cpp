@@ -1,8 +1,20 @@
+#include "form_fixture.h"
 #include "option_toggles.h"
 #include "param_field_checks.h"
 #include "params_panel.h"
+#include "params_panel_wiring.h"
+#include "window_lifecycle.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QStringList>
+#include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace vl {
@@ -176,6 +188,159 @@ TEST(ParamFieldChecks, RefuseControlCharactersAndPortsOutOfRange)
         EXPECT_TRUE(checkPort(good).isEmpty()) << good;
     for (std::int64_t bad : {0LL, -1LL, 65536LL, 4294967297LL})
         EXPECT_TRUE(checkPort(bad).contains("1 to 65535")) << bad;
+}
+
+// -- the panel on the real main window
+
+class ParamsPanelOnForm : public test::FormFixture
+{
+protected:
+    void SetUp() override
+    {
+        FormFixture::SetUp();
+        open();
+    }
+    int restartQuestions() const
+    {
+        return int(std::count_if(
+            box.answeredBoxes().begin(), box.answeredBoxes().end(),
+            [](const AskedBox& b) { return b.message == QLatin1String(kRestartQuestion); }));
+    }
+};
+
+TEST_F(ParamsPanelOnForm, OpensLockedAndLeavesOnlyItsOwnButtonUsable)
+{
+    QTest::mouseClick(form->ParamsButton, Qt::LeftButton);
+    EXPECT_TRUE(form->ParamsPanel->isVisible());
+    EXPECT_TRUE(form->ParamControls->isVisible());
+    EXPECT_TRUE(form->CheckBox1->isChecked());
+    EXPECT_EQ(form->LockPanel->text(), "Locked");
+    EXPECT_FALSE(form->MaxMsgLen->isEnabled());
+    const QWidget* blocked[] = {form->StringGrid1, form->Memo1, form->Panel1, form->GetHeadersOnly,
+                                form->MintButton};
+    for (const QWidget* w : blocked)
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(form->ParamsButton->isEnabled());
+
+    QTest::mouseClick(form->LockPanel, Qt::LeftButton); // the caption label unlocks too
+    EXPECT_FALSE(form->CheckBox1->isChecked());
+    EXPECT_EQ(form->LockPanel->text(), "Unlocked");
+    EXPECT_TRUE(form->MaxMsgLen->isEnabled());
+
+    // Answer "No": the program goes on with the window usable again.
+    box.setNextAnswer(MsgBxAnswerSecond);
+    QTest::mouseClick(form->ParamsClose, Qt::LeftButton);
+    EXPECT_EQ(restartQuestions(), 1);
+    EXPECT_FALSE(form->ParamsPanel->isVisible());
+    EXPECT_TRUE(form->CheckBox1->isChecked());
+    EXPECT_TRUE(form->Memo1->isEnabled());
+    EXPECT_TRUE(form->GetHeadersOnly->isEnabled());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->clientState().ParamsChanged);
+}
+
+TEST_F(ParamsPanelOnForm, RestartQuestionOnlyAfterAnUnlockAndNotWhenClosedByAnOperation)
+{
+    QTest::mouseClick(form->ParamsButton, Qt::LeftButton);
+    QTest::mouseClick(form->ParamsClose, Qt::LeftButton);
+    EXPECT_EQ(restartQuestions(), 0);
+
+    QTest::mouseClick(form->ParamsButton, Qt::LeftButton);
+    form->CheckBox1->click();
+    form->paramsPanel().closeSilently(); // as "Check for Messages" does before it starts
+    EXPECT_EQ(restartQuestions(), 0);
+    EXPECT_FALSE(form->ParamsPanel->isVisible());
+
+    // Unlocked and locked again still asks; "Yes" quits through the normal close.
+    QTest::mouseClick(form->ParamsButton, Qt::LeftButton);
+    form->CheckBox1->click();
+    form->CheckBox1->click();
+    box.setNextAnswer(MsgBxAnswerFirst);
+    QTest::mouseClick(form->ParamsClose, Qt::LeftButton);
+    EXPECT_EQ(restartQuestions(), 1);
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(ParamsPanelOnForm, SecretsAreMaskedAndNeverWrittenToTheIniFile)
+{
+    form->StaticSubjectEB->setText(QStringLiteral("my secret subject"));
+    form->RetrieveUserPass->setText(QStringLiteral("user:pa55word"));
+    for (QLineEdit* field : {form->StaticSubjectEB, form->RetrieveUserPass}) {
+        EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+        EXPECT_FALSE(field->displayText().contains(QStringLiteral("secret")));
+        EXPECT_FALSE(field->displayText().contains(QStringLiteral("pa55")));
+        EXPECT_EQ(field->contextMenuPolicy(), Qt::NoContextMenu);
+    }
+    ASSERT_TRUE(form->saveSettings());
+    const QByteArray ini = read(QStringLiteral("vesperline.ini"));
+    EXPECT_FALSE(ini.isEmpty());
+    EXPECT_FALSE(ini.contains("my secret subject"));
+    EXPECT_FALSE(ini.contains("pa55word"));
+    EXPECT_FALSE(ini.contains("StaticSubjectEB"));
+    EXPECT_FALSE(ini.contains("RetrieveUserPass_"));
+}
+
+TEST_F(ParamsPanelOnForm, TogglesAndFieldsAreKeptForTheNextStart)
+{
+    for (QAction* item : {form->AlwaysClearSignMessages1, form->EncryptWarning1,
+                          form->RemoveHeaders1, form->Sign3, form->ThrowKeyID1})
+        item->trigger();
+    QTest::mouseClick(form->ParamsButton, Qt::LeftButton);
+    form->CheckBox1->click();
+    form->ResetWMchk->click();
+    form->DisableMsgCheck->click();
+    QTest::mouseClick(form->XX, Qt::LeftButton);
+    EXPECT_EQ(form->StunnelParamFile->text(), "rec-nntps.cfg");
+    box.setNextAnswer(MsgBxAnswerSecond); // no restart now
+    QTest::mouseClick(form->ParamsClose, Qt::LeftButton);
+    form->close(); // the window's own close stores everything
+    ASSERT_FALSE(form->isVisible());
+
+    open();
+    for (QAction* item : {form->AlwaysClearSignMessages1, form->EncryptWarning1,
+                          form->RemoveHeaders1, form->Sign3, form->ThrowKeyID1})
+        EXPECT_TRUE(item->isChecked()) << item->objectName().toStdString();
+    EXPECT_TRUE(form->ResetWMchk->isChecked());
+    EXPECT_TRUE(form->DisableMsgCheck->isChecked());
+    EXPECT_EQ(form->StunnelParamFile->text(), "rec-nntps.cfg");
+    EXPECT_EQ(form->gpgOptions().ThrowKeyIdsOpt, "--throw-keyids");
+}
+
+TEST_F(ParamsPanelOnForm, ThrowKeyIdWarningShowsExactlyWhileTheOptionIsOff)
+{
+    ASSERT_FALSE(form->ThrowKeyID1->isChecked());
+    for (int click = 1; click <= 4; ++click) {
+        form->ThrowKeyID1->trigger();
+        const bool on = click % 2 == 1;
+        EXPECT_EQ(form->ThrowKeyID1->isChecked(), on);
+        EXPECT_EQ(form->gpgOptions().ThrowKeyIdsOpt, on ? "--throw-keyids" : "--no-throw-keyids");
+        EXPECT_EQ(form->WarnKeyID1->isVisible(), !on);
+    }
+    QTest::mouseDClick(form->WarnKeyID1, Qt::LeftButton); // hides it; the option stays off
+    EXPECT_FALSE(form->WarnKeyID1->isVisible());
+    EXPECT_FALSE(form->ThrowKeyID1->isChecked());
+}
+
+TEST_F(ParamsPanelOnForm, CheckForMessagesStaysDisabledWhileDecryptOnlyOrDisableMsgCheck)
+{
+    ActionButtons& buttons = form->lifecycle().buttons();
+    struct Case
+    {
+        bool disableMsgCheck;
+        bool decryptOnly;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}, Case{false, false}}) {
+        form->DisableMsgCheck->setChecked(c.disableMsgCheck);
+        form->DecryptOnly->setChecked(c.decryptOnly);
+        buttons.TempDisableBtns(false, false);
+        const bool usable = !c.disableMsgCheck && !c.decryptOnly;
+        EXPECT_EQ(form->GetHeadersOnly->isEnabled(), usable);
+        EXPECT_TRUE(form->GetHeadersButton->isEnabled());
+    }
+    // Ticking the box greys the button at once, before any enabling call.
+    form->DisableMsgCheck->click();
+    EXPECT_FALSE(form->GetHeadersOnly->isEnabled());
+    EXPECT_TRUE(form->GetHeadersOnly->font().italic());
 }
 
 } // namespace

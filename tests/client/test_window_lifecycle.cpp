@@ -176,6 +176,27 @@ TEST_F(Lifecycle, AHealthyStartConnectsAndBringsTheWatermarkIntoRange)
     EXPECT_EQ(server.commands().back(), "QUIT");
 }
 
+TEST_F(Lifecycle, APortOutOfRangeOrAControlCharacterIsRefusedBeforeAnyConnection)
+{
+    // 65536 more than the server's port would reach the server once cut to 16 bits.
+    for (const auto& [extra, port, caption] :
+         {std::tuple<QByteArray, int, QString>{{}, server.port() + 65536, "'Port'"},
+          {"RetrieveUserPassCB_Checked=True\r\n", server.port(),
+           "'Retrieve host username:password'"}}) {
+        writeIni(extra, port);
+        if (!extra.isEmpty())
+            store.write(SettingsStorage::loginSecretName(), QStringLiteral("user:pa\nss"));
+        boxes.clear();
+        auto form = makeForm();
+        start(*form);
+        EXPECT_TRUE(form->clientState().StartupFailed);
+        EXPECT_EQ(server.connections(), 0);
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_TRUE(boxes.back().message.contains(caption)) << boxes.back().message.toStdString();
+        EXPECT_FALSE(boxes.back().message.contains(QStringLiteral("pa\nss")));
+    }
+}
+
 TEST_F(Lifecycle, AnOfflineStartShowsBypassedAndNeverConnects)
 {
     writeIni();
@@ -328,6 +349,7 @@ TEST_F(Lifecycle, TheNewsGroupNameAndTheLabelsSetTheWatermark)
     form->NewsGroupNm->setText(QStringLiteral("alt.test"));
     EXPECT_EQ(form->HighWtrMark->text(), QStringLiteral("0"));
     EXPECT_EQ(form->SavWtrMkHigh1->text(), QStringLiteral("0"));
+    form->CheckBox1->click(); // unlocks the Params panel, which the start-up locked
     form->DefaultNG1->click();
     EXPECT_EQ(form->NewsGroupNm->text(), QStringLiteral("alt.anonymous.messages"));
 
