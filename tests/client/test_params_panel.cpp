@@ -321,6 +321,22 @@ TEST_F(ParamsPanelOnForm, ThrowKeyIdWarningShowsExactlyWhileTheOptionIsOff)
     EXPECT_FALSE(form->ThrowKeyID1->isChecked());
 }
 
+// A changed GnuPG path setting needs a restart: the buttons stay grey until the next enabling
+// call; while the settings are being restored a change does nothing.
+TEST_F(ParamsPanelOnForm, UserDefinedGnuPgPathsDisableTheButtonsOnlyOnceStarted)
+{
+    form->clientState().ActivatedOnce = false;
+    form->UserDefGpgPaths->setChecked(true);
+    EXPECT_TRUE(form->GetHeadersButton->isEnabled());
+
+    form->clientState().ActivatedOnce = true;
+    form->UserDefGpgPaths->setChecked(false);
+    EXPECT_FALSE(form->GetHeadersButton->isEnabled());
+    EXPECT_TRUE(form->CloseButton1->isEnabled()); // idle: Close and Params stay usable
+    form->lifecycle().buttons().TempDisableBtns(false, false);
+    EXPECT_TRUE(form->GetHeadersButton->isEnabled());
+}
+
 TEST_F(ParamsPanelOnForm, CheckForMessagesStaysDisabledWhileDecryptOnlyOrDisableMsgCheck)
 {
     ActionButtons& buttons = form->lifecycle().buttons();
