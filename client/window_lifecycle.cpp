@@ -8,7 +8,6 @@
 #include "msgbox_kinds.h"
 #include "param_field_checks.h"
 #include "program_folder.h"
-#include "scrub.h"
 #include "secure_memory.h"
 #include "silent_abort.h"
 #include "startup_steps.h"
@@ -20,7 +19,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -56,29 +54,6 @@ bool gridHoldsMessages(const QTableWidget& grid)
     return false;
 }
 
-// Tells a box closed by Escape or the window manager from one answered with its second button:
-// the box answers both the same way.
-class CloseWatcher final : public QObject
-{
-public:
-    explicit CloseWatcher(QObject* box) : box_(box) { box_->installEventFilter(this); }
-    ~CloseWatcher() override { box_->removeEventFilter(this); }
-    bool closed = false;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Close ||
-            (event->type() == QEvent::KeyPress &&
-             static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape))
-            closed = true;
-        return false;
-    }
-
-private:
-    QObject* box_;
-};
-
 // The menus of the work area and the grid pop up only while the buttons are usable; the policy a
 // control had is kept while its menu is off.
 void switchMenu(QWidget& control, Qt::ContextMenuPolicy& kept, bool popUp)
@@ -106,13 +81,12 @@ BoxCalls boxCallsFor(const MessageBoxes& boxes)
         }
         if (!first.isEmpty() || !second.isEmpty())
             modal->ButtonParams(first, second);
-        CloseWatcher watcher(modal);
         QString answer;
         modal->CentralMessagesRtn(kind, message, answer);
         wipe(answer);
         const int result = modal ? modal->MsgBxResult() : MsgBxAnswerSecond;
         if (closed)
-            *closed = watcher.closed || terminationRequested();
+            *closed = (modal && modal->MsgBxClosedWithoutButton()) || terminationRequested();
         return result;
     };
     calls.nonModal = [local](const QString& message) {
@@ -176,16 +150,14 @@ WindowLifecycle::WindowLifecycle(TForm1& form)
     set.statusPanel = form_.ProgressPanel;
     buttons_ = std::make_unique<ActionButtons>(
         std::move(set),
-        ActionButtons::State{[this] { return form_.clientState().StartupFailed; },
-                             [this] { return form_.ParamsPanel->isVisibleTo(&form_); },
-                             [this] {
-                                 return form_.DisableMsgCheck->isChecked() ||
-                                        form_.DecryptOnly->isChecked();
-                             },
-                             [this](bool popUp) {
-                                 switchMenu(*form_.Memo1, workAreaMenu_, popUp);
-                                 switchMenu(*form_.StringGrid1, gridMenu_, popUp);
-                             }});
+        ActionButtons::State{
+            [this] { return form_.clientState().StartupFailed; },
+            [this] { return form_.ParamsPanel->isVisibleTo(&form_); },
+            [this] { return form_.DisableMsgCheck->isChecked() || form_.DecryptOnly->isChecked(); },
+            [this](bool popUp) {
+                switchMenu(*form_.Memo1, workAreaMenu_, popUp);
+                switchMenu(*form_.StringGrid1, gridMenu_, popUp);
+            }});
     connect(form_.CloseButton1, &QPushButton::clicked, this, &WindowLifecycle::CloseButton1Click);
 }
 
@@ -284,8 +256,20 @@ void WindowLifecycle::CloseButton1Click()
                                               form_.Memo1->toPlainText().isEmpty());
     if (!boxes().modal || boxes().modal(2, question, QString(), QString(), nullptr) != 1)
         return;
-    form_.saveSettings();
+    if (!form_.saveSettings())
+        reportStorageProblems();
     form_.close();
+}
+
+void WindowLifecycle::reportStorageProblems()
+{
+    // Said while the user can still act on it; a close forced by a signal asks nothing.
+    // Said once: the close that follows the Close button saves again.
+    const QStringList& errors = form_.storageStatus().errors;
+    if (errors.isEmpty() || terminationRequested() || storageProblemsReported_)
+        return;
+    storageProblemsReported_ = true;
+    notice(errors.join(QStringLiteral("\r")));
 }
 
 bool WindowLifecycle::FormCloseQuery()
@@ -322,11 +306,11 @@ void WindowLifecycle::runCloseHandling()
                                 second->clear();
                             state.wipeSecrets();
                         },
-                        [] {
-                            ScrubFile(savedWorkAreaPath());
-                            removeSavedWorkArea();
-                        },
-                        [this] { form_.saveSettings(); }},
+                        [] { removeSavedWorkArea(); },
+                        [this] {
+                            if (!form_.saveSettings())
+                                reportStorageProblems();
+                        }},
                        &errors);
     if (!errors.isEmpty())
         qWarning().noquote() << "close handling:" << errors;

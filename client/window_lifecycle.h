@@ -145,6 +145,9 @@ private:
     void NewsGroupNmChange();
     void DefaultNG1Click();
     void runCloseHandling();
+    // Tells the user what the last save of the settings could not keep (a secret, the INI).
+    void reportStorageProblems();
+    bool storageProblemsReported_ = false;
     qint64 watermark() const;
     void setWatermark(qint64 value);
 

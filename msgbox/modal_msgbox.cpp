@@ -94,6 +94,7 @@ void TMsgBxDlg1::answerFromHook(QString& answer)
     box.showTyped = showTyped_;
     answered_.append(box);
     answer_ = next.answer == MsgBxAnswerFirst ? MsgBxAnswerFirst : MsgBxAnswerSecond;
+    closedWithoutButton_ = next.answer != MsgBxAnswerFirst && next.answer != MsgBxAnswerSecond;
     if (BxKind == MsgBxEntry)
         answer = QString(next.text.constData(), next.text.size());
     wipe(next.text);
@@ -135,6 +136,7 @@ void TMsgBxDlg1::done(int result)
 {
     // Every way of closing answers: a button, Enter, or anything else as the second button.
     answer_ = result == MsgBxAnswerFirst ? MsgBxAnswerFirst : MsgBxAnswerSecond;
+    closedWithoutButton_ = result != MsgBxAnswerFirst && result != MsgBxAnswerSecond;
     finishBox();
     QDialog::done(answer_);
 }

@@ -30,6 +30,9 @@ public:
     // The answer of the box that has just closed (MsgBxAnswerFirst or MsgBxAnswerSecond), once:
     // it is MsgBxAnswerNone afterwards.
     int MsgBxResult();
+    // The box that has just closed was closed without any of its buttons (Escape, the window
+    // manager): it answered as the second button, but a caller may need to tell the two apart.
+    bool MsgBxClosedWithoutButton() const { return closedWithoutButton_; }
 
     // Colours of the entry for the next box only, as $00BBGGRR values.
     bool MsgBoxParams(std::uint32_t backgroundBgr, std::uint32_t textBgr);
@@ -71,6 +74,7 @@ private:
     int BxKind = 0;
     QString BxMessage;
     int answer_ = 0;
+    bool closedWithoutButton_ = false;
     bool showTyped_ = false;
     QColor entryBackground_;
     QColor entryText_;

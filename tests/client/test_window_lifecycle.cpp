@@ -290,6 +290,24 @@ TEST_F(Lifecycle, TheCloseButtonAsksTheRightQuestionAndTheSecondAnswerKeepsRunni
     EXPECT_TRUE(read("vesperline.ini").contains("SaveHighWaterMark_Text=4000\r\n"));
 }
 
+TEST_F(Lifecycle, ASecretThatCouldNotBeKeptIsToldOnceAtClose)
+{
+    writeIni();
+    modifiers = Qt::ShiftModifier;
+    auto form = makeForm();
+    start(*form);
+    store.setUnavailable(true);
+    boxes.clear();
+    answers = {1};
+    form->CloseButton1->click();
+    EXPECT_FALSE(form->isVisible());
+    ASSERT_EQ(boxes.size(), 2u); // the quit question, then one notice
+    EXPECT_EQ(boxes[1].kind, 1);
+    EXPECT_TRUE(boxes[1].message.contains(QStringLiteral("was not kept")))
+        << boxes[1].message.toStdString();
+    EXPECT_FALSE(read("vesperline.ini").contains("secret subject"));
+}
+
 TEST_F(Lifecycle, ClosingEndsTheTunnelKeepsTheWatermarkAndLeavesNoPlainText)
 {
     writeIni();

@@ -79,6 +79,9 @@ TEST_P(ModalResultTest, AnswersOnceThenNone)
     EXPECT_EQ(answer, c.text);
     EXPECT_EQ(box.MsgBxResult(), c.result);
     EXPECT_EQ(box.MsgBxResult(), MsgBxAnswerNone);
+    const bool closedWithoutButton = std::string_view(c.name).ends_with("closed") ||
+                                     std::string_view(c.name).ends_with("escape");
+    EXPECT_EQ(box.MsgBxClosedWithoutButton(), closedWithoutButton);
     EXPECT_TRUE(part<QLineEdit>("MsgBxMaskEdit1")->text().isEmpty());
 }
 
