@@ -1,6 +1,7 @@
 #include "action_buttons.h"
 
 #include "colour.h"
+#include "design_colours.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -9,9 +10,6 @@
 namespace vl {
 
 namespace {
-constexpr std::uint32_t kDisabledColour = 0x808080;
-constexpr std::uint32_t kEnabledColour = 0x800000;
-constexpr std::uint32_t kMintColour = 0x0B00C5;
 constexpr int kParamsClosedOffset = 70;
 } // namespace
 
@@ -63,9 +61,9 @@ void ActionButtons::applyLook(QWidget* button, ButtonLook look, bool mint)
     font.setItalic(!enabled);
     button->setFont(font);
     // The buttons take their colour from a style sheet, which wins over any palette.
-    const QColor colour = colourFromBgr(!enabled ? kDisabledColour
-                                        : mint   ? kMintColour
-                                                 : kEnabledColour);
+    const QColor colour = colourFromBgr(!enabled ? design::Grey
+                                        : mint   ? design::MintRed
+                                                 : design::Navy);
     button->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
 }
 

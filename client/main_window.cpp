@@ -3,6 +3,7 @@
 #include "check_messages_wiring.h"
 #include "colour.h"
 #include "data_files.h"
+#include "design_colours.h"
 #include "gpg_startup.h"
 #include "keyboard_state.h"
 #include "param_file.h"
@@ -36,18 +37,6 @@
 namespace vl {
 namespace {
 
-constexpr std::uint32_t kNavy = 0x800000;
-constexpr std::uint32_t kRed = 0x0000FF;
-constexpr std::uint32_t kYellow = 0x00FFFF;
-constexpr std::uint32_t kMintRed = 0x0B00C5;
-constexpr std::uint32_t kWorkBackground = 0xCEFFFF;
-constexpr std::uint32_t kGridTitle = 0xADDFE7;
-
-QString css(std::uint32_t bgr)
-{
-    return colourFromBgr(bgr).name();
-}
-
 QFont pixelFont(const QString& family, int pixels, bool bold = false)
 {
     QFont font(family);
@@ -63,12 +52,12 @@ template <typename T> T* named(T* widget, const char* name)
 }
 
 QPushButton* actionButton(QWidget* parent, const char* name, const QString& caption, QRect place,
-                          std::uint32_t colour = kNavy)
+                          std::uint32_t colour = design::Navy)
 {
     auto* button = named(new QPushButton(caption, parent), name);
     button->setGeometry(place);
     button->setFont(pixelFont(QStringLiteral("Verdana"), 13, true));
-    button->setStyleSheet(QStringLiteral("color: %1;").arg(css(colour)));
+    button->setStyleSheet(QStringLiteral("color: %1;").arg(cssColour(colour)));
     button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
@@ -161,20 +150,20 @@ void TForm1::createComponents()
     StringGrid1->horizontalHeader()->setFont(pixelFont(QStringLiteral("Verdana"), 11));
     StringGrid1->horizontalHeader()->setStyleSheet(
         QStringLiteral("QHeaderView::section { background-color: %1; color: %2; }")
-            .arg(css(kGridTitle), css(kNavy)));
+            .arg(cssColour(design::GridTitle), cssColour(design::Navy)));
 
     Panel20 = named(new QWidget(this), "Panel20");
     Panel20->setGeometry(0, 200, kWidth, 19);
     OTP1 = named(new QPushButton(QStringLiteral("OTP"), Panel20), "OTP1");
     OTP1->setGeometry(407, 1, 36, 17);
     OTP1->setFont(pixelFont(QStringLiteral("Verdana"), 11));
-    OTP1->setStyleSheet(QStringLiteral("color: %1;").arg(css(kNavy)));
+    OTP1->setStyleSheet(QStringLiteral("color: %1;").arg(cssColour(design::Navy)));
     OTP1->hide();
 
     Memo1 = named(new QPlainTextEdit(this), "Memo1");
     Memo1->setGeometry(0, 219, kWidth, 255);
     Memo1->setFont(pixelFont(QStringLiteral("Courier New"), 13));
-    setWorkBackground(kWorkBackground);
+    setWorkBackground(design::WorkBackground);
 
     Panel1 = named(new QWidget(this), "Panel1");
     Panel1->setGeometry(0, 476, 800, 40);
@@ -185,7 +174,7 @@ void TForm1::createComponents()
     DecryptButton = actionButton(Panel1, "DecryptButton", QStringLiteral("Decrypt Message"),
                                  QRect(312, 6, 150, 28));
     MintButton = actionButton(Panel1, "MintButton", QStringLiteral("Mint/Send Message"),
-                              QRect(466, 6, 150, 28), kMintRed);
+                              QRect(466, 6, 150, 28), design::MintRed);
     CloseButton1 =
         actionButton(Panel1, "CloseButton1", QStringLiteral("Close"), QRect(620, 6, 90, 28));
     ParamsButton =
@@ -200,7 +189,7 @@ void TForm1::createComponents()
     ProgressPanel->setAutoFillBackground(true);
     ProgressPanel->setStyleSheet(QStringLiteral("QLabel#ProgressPanel { background-color: %1; "
                                                 "color: %2; }")
-                                     .arg(css(kRed), css(kYellow)));
+                                     .arg(cssColour(design::Red), cssColour(design::Yellow)));
     ProgressPanel->hide();
     ProgressBar = named(new QProgressBar(ProgressPanel), "ProgressBar");
     ProgressBar->setGeometry(6, 6, 200, 28);
@@ -215,8 +204,8 @@ void TForm1::createComponents()
     InvalidPph->resize(196, 40);
     InvalidPph->setAlignment(Qt::AlignCenter);
     InvalidPph->setFont(pixelFont(QStringLiteral("Verdana"), 13, true));
-    InvalidPph->setStyleSheet(
-        QStringLiteral("background-color: %1; color: %2;").arg(css(kRed), css(kYellow)));
+    InvalidPph->setStyleSheet(QStringLiteral("background-color: %1; color: %2;")
+                                  .arg(cssColour(design::Red), cssColour(design::Yellow)));
     InvalidPph->hide();
 
     createHiddenFields();
@@ -230,8 +219,8 @@ void TForm1::createParamsPanel()
     ParamsPanel = named(new QWidget(this), "ParamsPanel");
     ParamsPanel->resize(572, 202);
     ParamsPanel->setAutoFillBackground(true);
-    ParamsPanel->setStyleSheet(
-        QStringLiteral("QWidget#ParamsPanel { border: 1px solid %1; }").arg(css(kNavy)));
+    ParamsPanel->setStyleSheet(QStringLiteral("QWidget#ParamsPanel { border: 1px solid %1; }")
+                                   .arg(cssColour(design::Navy)));
     QWidget* p = ParamsPanel;
 
     caption(p, QStringLiteral("High WM"), QRect(8, 8, 60, 18));
@@ -346,7 +335,8 @@ void TForm1::createPassphrasePanel()
     PassphrasePanel2->setGeometry(291, 60, 300, 124);
     PassphrasePanel2->setAutoFillBackground(true);
     PassphrasePanel2->setStyleSheet(
-        QStringLiteral("QFrame#PassphrasePanel2 { border: 2px solid %1; }").arg(css(kNavy)));
+        QStringLiteral("QFrame#PassphrasePanel2 { border: 2px solid %1; }")
+            .arg(cssColour(design::Navy)));
     QWidget* p = PassphrasePanel2;
     EnterPassphraseLabel2 =
         named(new QLabel(QStringLiteral("Enter Passphrase to decrypt all ulvo messages:"), p),
@@ -495,8 +485,9 @@ bool TForm1::saveSettings()
 void TForm1::setWorkBackground(std::uint32_t bgr)
 {
     StringGrid1->setStyleSheet(QStringLiteral("QTableWidget { background-color: %1; color: %2; }")
-                                   .arg(css(bgr), css(kNavy)));
-    Memo1->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: %1; }").arg(css(bgr)));
+                                   .arg(cssColour(bgr), cssColour(design::Navy)));
+    Memo1->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background-color: %1; }").arg(cssColour(bgr)));
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

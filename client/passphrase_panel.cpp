@@ -1,6 +1,7 @@
 #include "passphrase_panel.h"
 
 #include "colour.h"
+#include "design_colours.h"
 #include "gpg_locator.h"
 #include "gpg_startup.h"
 #include "main_window.h"
@@ -19,12 +20,6 @@
 namespace vl {
 namespace {
 
-constexpr std::uint32_t kNavy = 0x800000;
-constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr std::uint32_t kRed = 0x0000FF;
-constexpr std::uint32_t kYellow = 0x00FFFF;
-constexpr std::uint32_t kGrey = 0x808080;
-constexpr std::uint32_t kUnusedField = 0xD2DAD9;
 constexpr int kNoticeMs = 2000;
 
 constexpr int kMaskedPoints = 14;
@@ -46,7 +41,7 @@ public:
 QString entryStyle(std::uint32_t background, std::uint32_t text, int points)
 {
     return QStringLiteral("QLineEdit { background-color: %1; color: %2; font-size: %3pt; }")
-        .arg(colourFromBgr(background).name(), colourFromBgr(text).name())
+        .arg(cssColour(background), cssColour(text))
         .arg(points);
 }
 
@@ -135,12 +130,12 @@ void PassphraseControls::DecryptOnlyClick()
     ClientState& state = form_.clientState();
     if (form_.DecryptOnly->isChecked()) {
         form_.StaticSubjectEB->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; }")
-                                                 .arg(colourFromBgr(kUnusedField).name()));
+                                                 .arg(cssColour(design::UnusedField)));
         form_.DisableMsgCheck->setChecked(true);
         form_.DisableMsgCheck->setEnabled(false);
         form_.DisableMsgCheck->setStyleSheet(QStringLiteral("QCheckBox { color: %1; font-style: "
                                                             "italic; }")
-                                                 .arg(colourFromBgr(kGrey).name()));
+                                                 .arg(cssColour(design::Grey)));
         form_.Panel2->show();
         form_.Panel2->raise();
         if (!state.SessionPassphrase.isEmpty()) {
@@ -159,7 +154,7 @@ void PassphraseControls::DecryptOnlyClick()
     form_.DisableMsgCheck->setEnabled(true);
     form_.DisableMsgCheck->setStyleSheet(
         QStringLiteral("QCheckBox { color: %1; font-style: normal; }")
-            .arg(colourFromBgr(kNavy).name()));
+            .arg(cssColour(design::Navy)));
     form_.Panel2->hide();
     form_.PassphrasePanel2->hide();
     emptyMaskEdit2();
@@ -169,8 +164,9 @@ void PassphraseControls::DecryptOnlyClick()
 void PassphraseControls::showAllMessagesRefusal()
 {
     form_.EnterPassphraseLabel2->setText(QLatin1String(kAllMessagesRefusedText));
-    form_.MaskEdit2->setStyleSheet(entryStyle(
-        kRed, kYellow, form_.ShowPassphrase2->isChecked() ? kShownPoints : kMaskedPoints));
+    form_.MaskEdit2->setStyleSheet(
+        entryStyle(design::Red, design::Yellow,
+                   form_.ShowPassphrase2->isChecked() ? kShownPoints : kMaskedPoints));
     form_.MaskEdit2->repaint();
     form_.EnterPassphraseLabel2->repaint();
     pause(kNoticeMs);
@@ -206,7 +202,8 @@ void PassphraseControls::ShowPassphrase2Click()
 {
     const bool shown = form_.ShowPassphrase2->isChecked();
     form_.MaskEdit2->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-    form_.MaskEdit2->setStyleSheet(entryStyle(kWhite, kNavy, shown ? kShownPoints : kMaskedPoints));
+    form_.MaskEdit2->setStyleSheet(
+        entryStyle(design::White, design::Navy, shown ? kShownPoints : kMaskedPoints));
 }
 
 } // namespace vl

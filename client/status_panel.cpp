@@ -1,6 +1,7 @@
 #include "status_panel.h"
 
 #include "colour.h"
+#include "design_colours.h"
 
 #include <QLabel>
 
@@ -8,15 +9,11 @@ namespace vl {
 
 namespace {
 
-constexpr std::uint32_t kRed = 0x0000FF;
-constexpr std::uint32_t kNavy = 0x800000;
-constexpr std::uint32_t kYellow = 0x00FFFF;
-
 void colourPanel(QLabel* panel, std::uint32_t background)
 {
-    panel->setStyleSheet(QStringLiteral("QLabel#%1 { background-color: %2; color: %3; }")
-                             .arg(panel->objectName(), colourFromBgr(background).name(),
-                                  colourFromBgr(kYellow).name()));
+    panel->setStyleSheet(
+        QStringLiteral("QLabel#%1 { background-color: %2; color: %3; }")
+            .arg(panel->objectName(), cssColour(background), cssColour(design::Yellow)));
 }
 
 } // namespace
@@ -27,7 +24,7 @@ void showStatusText(QLabel* panel, QWidget* progressBar, const QString& text, St
         return;
     if (progressBar)
         progressBar->hide();
-    colourPanel(panel, colour == StatusColour::Success ? kNavy : kRed);
+    colourPanel(panel, colour == StatusColour::Success ? design::Navy : design::Red);
     panel->setText(text);
     panel->show();
     panel->raise();
@@ -39,7 +36,7 @@ void hideStatusPanel(QLabel* panel, QWidget* progressBar)
     if (!panel)
         return;
     panel->hide();
-    colourPanel(panel, kRed);
+    colourPanel(panel, design::Red);
     if (progressBar)
         progressBar->show();
 }

@@ -1,6 +1,7 @@
 #include "msgbox_frame.h"
 
 #include "box_dragger.h"
+#include "colour.h"
 #include "msgbox_kinds.h"
 #include "msgbox_style.h"
 

@@ -36,9 +36,4 @@ void setTextColour(QWidget* widget, std::uint32_t bgr)
     widget->setPalette(palette);
 }
 
-QString cssColour(std::uint32_t bgr)
-{
-    return colourFromBgr(bgr).name();
-}
-
 } // namespace vl

@@ -24,7 +24,4 @@ void paintSolid(QWidget* widget, std::uint32_t bgr);
 // Sets the colour a label draws its text in.
 void setTextColour(QWidget* widget, std::uint32_t bgr);
 
-// Style sheet colour of a $00BBGGRR value.
-QString cssColour(std::uint32_t bgr);
-
 } // namespace vl

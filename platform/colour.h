@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QString>
 #include <cstdint>
 
 namespace vl {
@@ -16,6 +17,12 @@ constexpr QRgb rgbFromBgr(std::uint32_t bgr)
 inline QColor colourFromBgr(std::uint32_t bgr)
 {
     return QColor(rgbFromBgr(bgr));
+}
+
+// Style sheet colour ("#rrggbb") of a $00BBGGRR value.
+inline QString cssColour(std::uint32_t bgr)
+{
+    return colourFromBgr(bgr).name();
 }
 
 } // namespace vl
