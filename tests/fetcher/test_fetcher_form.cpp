@@ -19,8 +19,8 @@
 #include <gtest/gtest.h>
 
 using namespace vl;
-using vl::test::readFile;
-using vl::test::writeFile;
+using vl::test::readAll;
+using vl::test::writeAll;
 
 namespace {
 
@@ -35,10 +35,10 @@ protected:
         program = dir.filePath(QStringLiteral("Mixmaster")) + QLatin1Char('/');
         ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("System")));
         ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("work"))));
-        ASSERT_TRUE(writeFile(program + QStringLiteral("System/StatURLs.txt"),
-                              "http://a.example/x\r\nabcd\r\nabc\r\n\r\nhttp://b.example/\r\n"));
-        ASSERT_TRUE(writeFile(program + QStringLiteral("System/StatAllPinger.txt"),
-                              "\r\n\r\n  http://p.example/allpingers.txt \r\n\r\n"));
+        writeAll(program + QStringLiteral("System/StatURLs.txt"),
+                 "http://a.example/x\r\nabcd\r\nabc\r\n\r\nhttp://b.example/\r\n");
+        writeAll(program + QStringLiteral("System/StatAllPinger.txt"),
+                 "\r\n\r\n  http://p.example/allpingers.txt \r\n\r\n");
         previousCurrent = QDir::currentPath();
         QDir::setCurrent(dir.filePath(QStringLiteral("work")));
         previousNotice = setErrorNoticeFunction([this](const QString& t) { notices.append(t); });
@@ -91,16 +91,16 @@ TEST_F(FetcherForm, GoldenIniFileBesideTheProgramNamedAfterTheTitle)
         form->resize(400, 300);
         form->ComboBox1->setEditText(QStringLiteral("http://b.example/"));
     }
-    EXPECT_EQ(readFile(iniPath()), "[Form1]\r\n"
-                                   "Top=20\r\n"
-                                   "Left=10\r\n"
-                                   "Width=400\r\n"
-                                   "Height=300\r\n"
-                                   "ComboBox1.Text=http://b.example/\r\n"
-                                   "Edit7.Text=" +
-                                       program.toUtf8() +
-                                       "\r\n"
-                                       "AutoSelectCurrentFolder1.Checked=FALSE\r\n");
+    EXPECT_EQ(readAll(iniPath()), "[Form1]\r\n"
+                                  "Top=20\r\n"
+                                  "Left=10\r\n"
+                                  "Width=400\r\n"
+                                  "Height=300\r\n"
+                                  "ComboBox1.Text=http://b.example/\r\n"
+                                  "Edit7.Text=" +
+                                      program.toUtf8() +
+                                      "\r\n"
+                                      "AutoSelectCurrentFolder1.Checked=FALSE\r\n");
     auto again = makeForm();
     EXPECT_EQ(again->pos(), QPoint(10, 20));
     EXPECT_EQ(again->size(), QSize(400, 300));
@@ -109,17 +109,17 @@ TEST_F(FetcherForm, GoldenIniFileBesideTheProgramNamedAfterTheTitle)
 
 TEST_F(FetcherForm, ZeroBoundsAreNotAppliedAndOnlyExactTrueOrFalseCounts)
 {
-    ASSERT_TRUE(writeFile(iniPath(), "[Form1]\r\nTop=0\r\nLeft=0\r\nWidth=0\r\nHeight=500\r\n"
-                                     "Edit7.Text=/stats/\r\n"
-                                     "AutoSelectCurrentFolder1.Checked=true\r\n"));
+    writeAll(iniPath(), "[Form1]\r\nTop=0\r\nLeft=0\r\nWidth=0\r\nHeight=500\r\n"
+                        "Edit7.Text=/stats/\r\n"
+                        "AutoSelectCurrentFolder1.Checked=true\r\n");
     {
         auto form = makeForm();
         EXPECT_EQ(form->size(), QSize(365, 500));
         EXPECT_FALSE(form->AutoSelectCurrentFolder1->isChecked());
         EXPECT_EQ(form->Edit7->text(), QStringLiteral("/stats/"));
     }
-    ASSERT_TRUE(writeFile(iniPath(), "[Form1]\r\nEdit7.Text=/stats/\r\n"
-                                     "AutoSelectCurrentFolder1.Checked=TRUE\r\n"));
+    writeAll(iniPath(), "[Form1]\r\nEdit7.Text=/stats/\r\n"
+                        "AutoSelectCurrentFolder1.Checked=TRUE\r\n");
     auto form = makeForm();
     EXPECT_TRUE(form->AutoSelectCurrentFolder1->isChecked());
     EXPECT_EQ(form->Edit7->text(), program); // auto select wins over the stored folder
@@ -127,7 +127,7 @@ TEST_F(FetcherForm, ZeroBoundsAreNotAppliedAndOnlyExactTrueOrFalseCounts)
 
 TEST_F(FetcherForm, AnEmptiedFolderIsNotWrittenSoTheEarlierOneComesBack)
 {
-    ASSERT_TRUE(writeFile(iniPath(), "[Form1]\r\nEdit7.Text=/stats/\r\n"));
+    writeAll(iniPath(), "[Form1]\r\nEdit7.Text=/stats/\r\n");
     {
         auto form = makeForm();
         form->AutoSelectCurrentFolder1Click();
@@ -146,7 +146,7 @@ TEST_F(FetcherForm, AnEmptiedFolderIsNotWrittenSoTheEarlierOneComesBack)
 
 TEST_F(FetcherForm, StartUpFillsTheUrlListWithoutChangingTheRestoredText)
 {
-    ASSERT_TRUE(writeFile(iniPath(), "[Form1]\r\nComboBox1.Text=http://restored.example/\r\n"));
+    writeAll(iniPath(), "[Form1]\r\nComboBox1.Text=http://restored.example/\r\n");
     auto form = makeForm();
     QStringList items;
     for (int i = 0; i < form->ComboBox1->count(); ++i)

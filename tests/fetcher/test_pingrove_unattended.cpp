@@ -16,8 +16,8 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
-using vl::test::readFile;
-using vl::test::writeFile;
+using vl::test::readAll;
+using vl::test::writeAll;
 
 namespace {
 
@@ -56,20 +56,19 @@ protected:
                                 mix + QStringLiteral("pingrove")));
         ASSERT_TRUE(QFile::link(wget, mix + QStringLiteral("Wget/wget")));
 
-        ASSERT_TRUE(writeFile(www + "/pinger/allpingers.txt", contentOf("allpingers.txt")));
+        writeAll(www + "/pinger/allpingers.txt", contentOf("allpingers.txt"));
         for (const QString& name : statsNames)
-            ASSERT_TRUE(writeFile(www + "/stats/" + name, contentOf(name)));
+            writeAll(www + "/stats/" + name, contentOf(name));
         startServer();
         ASSERT_NE(port, 0);
 
         const QByteArray base = "http://127.0.0.1:" + QByteArray::number(port);
-        ASSERT_TRUE(writeFile(mix + "System/StatURLs.txt", base + "/stats\r\n\r\nabc\r\n"));
-        ASSERT_TRUE(writeFile(mix + "System/StatAllPinger.txt",
-                              "\r\n  " + base + "/pinger/allpingers.txt  \r\n\r\n"));
+        writeAll(mix + "System/StatURLs.txt", base + "/stats\r\n\r\nabc\r\n");
+        writeAll(mix + "System/StatAllPinger.txt",
+                 "\r\n  " + base + "/pinger/allpingers.txt  \r\n\r\n");
         // The address the user chose in an earlier run.
         statsAddress = base + "/stats/";
-        ASSERT_TRUE(
-            writeFile(mix + "pingrove.ini", "[Form1]\r\nComboBox1.Text=" + statsAddress + "\r\n"));
+        writeAll(mix + "pingrove.ini", "[Form1]\r\nComboBox1.Text=" + statsAddress + "\r\n");
     }
 
     void TearDown() override
@@ -154,9 +153,9 @@ TEST_F(UnattendedRun, RefreshesAllSevenFilesWritesTheTimeLogAndEndsByItself)
 {
     ASSERT_EQ(runPingrove({QStringLiteral("-AutoUpdate")}), 0) << errors.toStdString();
 
-    EXPECT_EQ(readFile(mix + "allpingers.txt"), contentOf("allpingers.txt"));
+    EXPECT_EQ(readAll(mix + "allpingers.txt"), contentOf("allpingers.txt"));
     for (const QString& name : statsNames)
-        EXPECT_EQ(readFile(mix + name), contentOf(name)) << name.toStdString();
+        EXPECT_EQ(readAll(mix + name), contentOf(name)) << name.toStdString();
     EXPECT_EQ(logTexts(),
               (QStringList{"Updated: allpingers.txt", "Updated: pubring.mix", "Updated: mlist.txt",
                            "Updated: mlist2.txt", "Updated: rlist.txt", "Updated: rlist2.txt",
@@ -164,8 +163,8 @@ TEST_F(UnattendedRun, RefreshesAllSevenFilesWritesTheTimeLogAndEndsByItself)
 
     static const QRegularExpression timeLog(
         QStringLiteral("^\\d\\d/\\d\\d/\\d\\d\\d\\d \\d{4}\r\n$"));
-    EXPECT_TRUE(timeLog.match(QString::fromLatin1(readFile(work + "/timelog.txt"))).hasMatch())
-        << readFile(work + "/timelog.txt").toStdString();
+    EXPECT_TRUE(timeLog.match(QString::fromLatin1(readAll(work + "/timelog.txt"))).hasMatch())
+        << readAll(work + "/timelog.txt").toStdString();
     EXPECT_FALSE(QFile::exists(mix + "timelog.txt"));
 
     vl::IniFile ini;
@@ -192,7 +191,7 @@ TEST_F(UnattendedRun, AFileMissingOnTheServerIsReportedAndNoTimeLogIsWritten)
     EXPECT_EQ(texts[5], QStringLiteral("Updated: rlist2.txt"));
     EXPECT_EQ(texts[7], QStringLiteral("Not every file was updated: timelog.txt left as it was"));
     EXPECT_FALSE(QFile::exists(mix + "rlist.txt"));
-    EXPECT_EQ(readFile(mix + "type2.list"), contentOf("type2.list"));
+    EXPECT_EQ(readAll(mix + "type2.list"), contentOf("type2.list"));
     EXPECT_FALSE(QFile::exists(work + "/timelog.txt"));
 }
 

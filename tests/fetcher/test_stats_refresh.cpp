@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 using namespace vl;
-using vl::test::readFile;
-using vl::test::writeFile;
+using vl::test::readAll;
+using vl::test::writeAll;
 
 namespace {
 
@@ -91,13 +91,13 @@ TEST_F(RefreshFixture, FetchesTheSevenFilesInOrderAndWritesTheTimeLog)
                            "Updated: type2.list"}));
     EXPECT_EQ(pauses, (QList<int>{1000, 1000}));
     EXPECT_TRUE(result.timeLogWritten);
-    EXPECT_EQ(readFile(timeLog()), QByteArray("03/04/2026 0506\r\n"));
+    EXPECT_EQ(readAll(timeLog()), QByteArray("03/04/2026 0506\r\n"));
     EXPECT_FALSE(QFile::exists(program + QStringLiteral("timelog.txt")));
 }
 
 TEST_F(RefreshFixture, AFailedFileIsLoggedAndLeavesTheOldTimeLogAlone)
 {
-    ASSERT_TRUE(writeFile(timeLog(), "01/01/2020 0000\r\n"));
+    writeAll(timeLog(), "01/01/2020 0000\r\n");
     refresh.wget = [](const QStringList& args) {
         return args.last().endsWith(QStringLiteral("mlist2.txt"))
                    ? WgetOutcome{false, QStringLiteral("Wget exit status 8")}
@@ -113,7 +113,7 @@ TEST_F(RefreshFixture, AFailedFileIsLoggedAndLeavesTheOldTimeLogAlone)
     EXPECT_EQ(texts.last(),
               QStringLiteral("Not every file was updated: timelog.txt left as it was"));
     EXPECT_FALSE(result.timeLogWritten);
-    EXPECT_EQ(readFile(timeLog()), QByteArray("01/01/2020 0000\r\n"));
+    EXPECT_EQ(readAll(timeLog()), QByteArray("01/01/2020 0000\r\n"));
 }
 
 TEST_F(RefreshFixture, FolderOtherThanTheProgramFolderIsNotedEvenInOtherLetterCase)
@@ -164,7 +164,7 @@ protected:
     QList<QStringList> runs() const
     {
         QList<QStringList> all{{}};
-        for (const QByteArray& line : readFile(record).split('\n')) {
+        for (const QByteArray& line : readAll(record).split('\n')) {
             if (line == "--end")
                 all.append(QStringList());
             else if (!line.isEmpty())
