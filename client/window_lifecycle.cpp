@@ -345,8 +345,8 @@ void WindowLifecycle::setActivatedOnce()
 bool WindowLifecycle::busy() const
 {
     // The first activation holds a guard of its own; a later activation during it changes
-    // nothing either.
-    return buttons_->busy();
+    // nothing either. An open Params panel keeps the window's parts disabled as well.
+    return buttons_->busy() || form_.ParamsPanel->isVisible();
 }
 bool WindowLifecycle::startupFailed() const
 {

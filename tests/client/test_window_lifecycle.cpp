@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <deque>
@@ -288,6 +289,22 @@ TEST_F(Lifecycle, TheCloseButtonAsksTheRightQuestionAndTheSecondAnswerKeepsRunni
     form->CloseButton1->click();
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(read("vesperline.ini").contains("SaveHighWaterMark_Text=4000\r\n"));
+}
+
+TEST_F(Lifecycle, ALaterActivationWhileTheParamsPanelIsOpenEnablesNothing)
+{
+    writeIni();
+    modifiers = Qt::ShiftModifier;
+    auto form = makeForm();
+    start(*form);
+    form->ParamsButton->click();
+    ASSERT_TRUE(form->ParamsPanel->isVisible());
+    ASSERT_FALSE(form->Memo1->isEnabled());
+    form->lifecycle().activated();
+    EXPECT_FALSE(form->Memo1->isEnabled());
+    EXPECT_FALSE(form->StringGrid1->isEnabled());
+    form->ParamsButton->click();
+    EXPECT_TRUE(form->Memo1->isEnabled());
 }
 
 TEST_F(Lifecycle, ASecretThatCouldNotBeKeptIsToldOnceAtClose)
