@@ -111,10 +111,10 @@ compressShaExtensions(std::uint32_t* chain, const std::uint8_t* blocks, std::siz
     __m128i abef = _mm_alignr_epi8(badc, efgh, 8);
     __m128i cdgh = _mm_blend_epi16(efgh, badc, 0xf0);
 
+    __m128i schedule[4];
     for (; count > 0; --count, blocks += 64) {
         const __m128i abefBefore = abef;
         const __m128i cdghBefore = cdgh;
-        __m128i schedule[4];
 #pragma GCC unroll 16
         for (int group = 0; group < 16; ++group) {
             __m128i& current = schedule[group % 4];
@@ -139,6 +139,8 @@ compressShaExtensions(std::uint32_t* chain, const std::uint8_t* blocks, std::siz
         abef = _mm_add_epi32(abef, abefBefore);
         cdgh = _mm_add_epi32(cdgh, cdghBefore);
     }
+    // Whatever of the schedule went to the stack goes, as in the portable code.
+    explicit_bzero(schedule, sizeof(schedule));
 
     const __m128i feba = _mm_shuffle_epi32(abef, 0x1b);
     const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xb1);
