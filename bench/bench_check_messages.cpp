@@ -144,7 +144,7 @@ void runCheck(benchmark::State& state, bool withHSub)
         [&](std::string_view subject) {
             return withHSub &&
                    hSub.ChkForValidMessages(
-                       QString::fromLatin1(subject.data(), qsizetype(subject.size())), secret);
+                       QLatin1String(subject.data(), qsizetype(subject.size())), secret);
         },
         [] { return QDateTime::currentDateTime(); });
 

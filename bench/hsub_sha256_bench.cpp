@@ -55,6 +55,18 @@ void HSubTest(benchmark::State& state)
 }
 BENCHMARK(HSubTest);
 
+// The same test on the subject as the overview carries it, in Latin-1.
+void HSubTestLatin1(benchmark::State& state)
+{
+    vl::HSubTest test;
+    const QByteArray latin1 = subject.toLatin1();
+    const QLatin1String view(latin1.constData(), latin1.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(test.ChkForValidMessages(view, secret));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(HSubTestLatin1);
+
 // The digest alone that one hSub test needs, computed by libcrypto.
 void HSubDigestLibcrypto(benchmark::State& state)
 {
@@ -105,7 +117,8 @@ BENCHMARK(Sha256Libcrypto)->Arg(64 * 1024);
 
 int main(int argc, char** argv)
 {
-    return vl::bench::runWithRatios(
-        argc, argv,
-        {{"HSubTest", "HSubDigestLibcrypto"}, {"Sha256Own/65536", "Sha256Libcrypto/65536"}});
+    return vl::bench::runWithRatios(argc, argv,
+                                    {{"HSubTest", "HSubDigestLibcrypto"},
+                                     {"HSubTestLatin1", "HSubDigestLibcrypto"},
+                                     {"Sha256Own/65536", "Sha256Libcrypto/65536"}});
 }

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTextBlock>
@@ -61,12 +62,14 @@ void CheckMessagesWiring::CheckHeadersOnly()
     CheckForMessages check(
         server, *this,
         [this, secretField](std::string_view subject) {
-            // The secret subject is read at every test, as the field stands.
+            // The secret subject is read at every test, as the field stands; its bytes are
+            // prepared again only when its text has changed.
             return hSub_.ChkForValidMessages(
-                QString::fromLatin1(subject.data(), qsizetype(subject.size())),
-                secretField->text());
+                QLatin1String(subject.data(), qsizetype(subject.size())), secretField->text());
         },
         clock_);
+    // The prepared copy of the secret subject lives no longer than the check.
+    const auto forgetSecret = qScopeGuard([this] { hSub_.forgetSecretSubject(); });
     CheckSettings settings;
     settings.maxMsgLen = form_.MaxMsgLen->value();
     settings.resetWatermarkIfNothing = form_.ResetWMchk->isChecked();

@@ -49,4 +49,18 @@ private:
     std::array<std::uint8_t, 64> m_blockBuffer{};
 };
 
+// The block compression behind every digest: the CPU's SHA instructions where it has them,
+// portable code otherwise. Chosen once from the CPU; tests switch it to hold both to the same
+// digests.
+enum class Sha256Compression
+{
+    Portable,
+    ShaExtensions
+};
+
+bool sha256ShaExtensionsAvailable();
+Sha256Compression sha256Compression();
+// Changes nothing and answers false when the CPU cannot run the compression asked for.
+bool setSha256Compression(Sha256Compression compression);
+
 } // namespace vl

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <ostream>
+#include <vector>
 
 namespace {
 
@@ -50,9 +51,19 @@ TEST_P(HSub, MatchesExactlyTheSubjectsOfTheSecret)
     EXPECT_EQ(test.ChkForValidMessages(c.subject, c.secretSubject), c.matches);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Vectors, HSub,
-    testing::Values(
+TEST_P(HSub, Latin1SubjectGivesTheSameAnswer)
+{
+    const Case& c = GetParam();
+    const QByteArray latin1 = c.subject.toLatin1();
+    HSubTest test;
+    EXPECT_EQ(
+        test.ChkForValidMessages(QLatin1String(latin1.constData(), latin1.size()), c.secretSubject),
+        c.matches);
+}
+
+const std::vector<Case>& cases()
+{
+    static const std::vector<Case> table = {
         Case{"Plain", plain, secret, true},
         Case{"OtherSecret", plain, QStringLiteral("my secret subjecT"), false},
         Case{"UpperCaseVector", plain.left(16).toUpper() + plain.mid(16), secret, true},
@@ -61,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Short47", plain.left(47), secret, false},
         Case{"Long49", plain + QLatin1Char('7'), secret, false},
         Case{"Long49Blank", plain + QLatin1Char(' '), secret, false},
-        Case{"Empty", QString(), secret, false}, Case{"EmptySecret", emptySecret, QString(), true},
+        Case{"Empty", QString(), secret, false},
+        Case{"EmptySecret", emptySecret, QString(), true},
         Case{"BlanksOnlySecretIsEmpty", emptySecret, QStringLiteral(" \t\r\n"), true},
         Case{"OuterBlanksAndControls", plain, QStringLiteral("\t  my secret subject \x01\x1f\r\n"),
              true},
@@ -76,8 +88,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NonHexMinus", QStringLiteral("-023456789abcdef") + digestFor00, secret, false},
         Case{"NonHexX", QStringLiteral("0x23456789abcdef") + digestFor00, secret, false},
         Case{"LenientPairsReallyWouldMatch", QStringLiteral("0f23456789abcdef") + digestFor0f,
-             secret, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+             secret, true}};
+    return table;
+}
+
+INSTANTIATE_TEST_SUITE_P(Vectors, HSub, testing::ValuesIn(cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HSubTest, KeepsTheVectorTextOfTheLastSubject)
 {
@@ -88,6 +104,47 @@ TEST(HSubTest, KeepsTheVectorTextOfTheLastSubject)
     EXPECT_EQ(test.HSubIV(), QStringLiteral("0123456789ABCDEF"));
     EXPECT_EQ(test.GeneratedSubject(QByteArray::fromHex("0123456789abcdef") + secret.toUtf8()),
               plain.left(16).toUpper() + plain.mid(16));
+
+    // A copy taken earlier keeps its value when the next subject's vector text is written.
+    const QString earlier = test.HSubIV();
+    const QByteArray latin1 =
+        QStringLiteral("0a1B2c3D4e5F6a7Bffffffffffffffffffffffffffffffff").toLatin1();
+    EXPECT_FALSE(
+        test.ChkForValidMessages(QLatin1String(latin1.constData(), latin1.size()), secret));
+    EXPECT_EQ(test.HSubIV(), QStringLiteral("0a1B2c3D4e5F6a7B"));
+    EXPECT_EQ(earlier, QStringLiteral("0123456789ABCDEF"));
+    // A vector text that is not hex is still kept as written.
+    test.ChkForValidMessages(QStringLiteral("0g23456789abcdef") + digestFor00, secret);
+    EXPECT_EQ(test.HSubIV(), QStringLiteral("0g23456789abcdef"));
+}
+
+TEST(HSubTest, OneTestFollowsTheSecretSubjectAsItChanges)
+{
+    // The secret subject's bytes are prepared once and reused: one object run through every
+    // case, forwards, backwards and after forgetting, must answer as a fresh one does.
+    HSubTest test;
+    const std::vector<Case>& table = cases();
+    for (auto it = table.begin(); it != table.end(); ++it)
+        EXPECT_EQ(test.ChkForValidMessages(it->subject, it->secretSubject), it->matches)
+            << it->name;
+    for (auto it = table.rbegin(); it != table.rend(); ++it)
+        EXPECT_EQ(test.ChkForValidMessages(it->subject, it->secretSubject), it->matches)
+            << it->name << " backwards";
+
+    // The same text in a new buffer, then a change in place of the caller's own string.
+    QString field = secret;
+    EXPECT_TRUE(test.ChkForValidMessages(plain, field));
+    field[0] = QLatin1Char('M');
+    EXPECT_FALSE(test.ChkForValidMessages(plain, field));
+    field[0] = QLatin1Char('m');
+    EXPECT_TRUE(test.ChkForValidMessages(plain, field));
+
+    test.forgetSecretSubject();
+    EXPECT_TRUE(test.ChkForValidMessages(emptySecret, QString()));
+    EXPECT_FALSE(test.ChkForValidMessages(plain, QString()));
+    EXPECT_TRUE(test.ChkForValidMessages(plain, secret));
+    test.forgetSecretSubject();
+    EXPECT_TRUE(test.ChkForValidMessages(plain, secret));
 }
 
 TEST(HSubTest, DecryptOnlyTrialDecidesWithoutLookingAtTheSubject)

@@ -44,6 +44,32 @@ std::string randomBytes(std::mt19937& random, std::size_t size)
     return bytes;
 }
 
+// Every digest test runs once per compression function, each selected explicitly.
+class Sha256Digest : public testing::TestWithParam<vl::Sha256Compression>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == vl::Sha256Compression::ShaExtensions &&
+            !vl::sha256ShaExtensionsAvailable())
+            GTEST_SKIP() << "this CPU has no SHA instructions";
+        ASSERT_TRUE(vl::setSha256Compression(GetParam()));
+        ASSERT_EQ(vl::sha256Compression(), GetParam());
+    }
+    void TearDown() override { vl::setSha256Compression(m_chosen); }
+
+private:
+    vl::Sha256Compression m_chosen = vl::sha256Compression();
+};
+
+INSTANTIATE_TEST_SUITE_P(Compression, Sha256Digest,
+                         testing::Values(vl::Sha256Compression::Portable,
+                                         vl::Sha256Compression::ShaExtensions),
+                         [](const auto& info) {
+                             return info.param == vl::Sha256Compression::Portable ? "Portable"
+                                                                                  : "ShaExtensions";
+                         });
+
 // The examples of FIPS 180-4 (NIST CSRC "SHA256.pdf" and the one-million-"a" message).
 struct Vector
 {
@@ -51,7 +77,7 @@ struct Vector
     const char* digest;
 };
 
-TEST(Sha256, FipsExamples)
+TEST_P(Sha256Digest, FipsExamples)
 {
     const Vector vectors[] = {
         {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
@@ -69,7 +95,7 @@ TEST(Sha256, FipsExamples)
         EXPECT_EQ(ownDigest(v.message), v.digest) << "message of " << v.message.size() << " bytes";
 }
 
-TEST(Sha256, PaddingBoundariesAgreeWithLibcrypto)
+TEST_P(Sha256Digest, PaddingBoundariesAgreeWithLibcrypto)
 {
     // 55 bytes still take one block; from 56 the length spills into a second one; 119-120 do the
     // same one block later.
@@ -80,7 +106,7 @@ TEST(Sha256, PaddingBoundariesAgreeWithLibcrypto)
     }
 }
 
-TEST(Sha256, ChunkedFeedingEqualsOneAddAndLibcrypto)
+TEST_P(Sha256Digest, ChunkedFeedingEqualsOneAddAndLibcrypto)
 {
     std::mt19937 random(180);
     for (int round = 0; round < 200; ++round) {
@@ -99,6 +125,27 @@ TEST(Sha256, ChunkedFeedingEqualsOneAddAndLibcrypto)
         hash.HashFinish(chunked.data());
         EXPECT_EQ(hexOf(chunked), ownDigest(message)) << message.size() << " bytes";
         EXPECT_EQ(hexOf(chunked), libcryptoDigest(message)) << message.size() << " bytes";
+    }
+}
+
+TEST_P(Sha256Digest, LongRandomMessagesAgreeWithLibcrypto)
+{
+    // Many whole blocks in one add: the compression runs over a run of blocks at once.
+    std::mt19937 random(4096);
+    for (const std::size_t size : {64 * 2, 64 * 17 + 5, 65536, 1000003}) {
+        const std::string message = randomBytes(random, size);
+        EXPECT_EQ(ownDigest(message), libcryptoDigest(message)) << size << " bytes";
+    }
+}
+
+TEST(Sha256Choice, UsesTheShaInstructionsExactlyWhenTheCpuHasThem)
+{
+    EXPECT_EQ(vl::sha256Compression(), vl::sha256ShaExtensionsAvailable()
+                                           ? vl::Sha256Compression::ShaExtensions
+                                           : vl::Sha256Compression::Portable);
+    if (!vl::sha256ShaExtensionsAvailable()) {
+        EXPECT_FALSE(vl::setSha256Compression(vl::Sha256Compression::ShaExtensions));
+        EXPECT_EQ(vl::sha256Compression(), vl::Sha256Compression::Portable);
     }
 }
 
