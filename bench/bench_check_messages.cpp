@@ -8,6 +8,7 @@
 #include "nntp_test_server.h"
 #include "pause.h"
 #include "ratio_reporter.h"
+#include "raw_overview_read.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -204,41 +205,8 @@ void OverviewReceive(benchmark::State& state)
 // The same request, its reply only read from the socket until the list ends.
 void OverviewRawRead(benchmark::State& state)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(server().port());
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        state.SkipWithError("cannot connect");
-        return;
-    }
-    std::vector<char> buffer(64 * 1024);
-    std::string tail;
-    const auto readUntil = [&](std::string_view end) {
-        tail.clear();
-        for (;;) {
-            const ssize_t n = recv(fd, buffer.data(), buffer.size(), 0);
-            if (n <= 0)
-                return false;
-            tail.append(buffer.data(), std::size_t(n));
-            if (tail.size() > 16)
-                tail.erase(0, tail.size() - 16);
-            if (tail.size() >= end.size() &&
-                tail.compare(tail.size() - end.size(), end.size(), end) == 0)
-                return true;
-        }
-    };
-    readUntil("\r\n"); // greeting
-    const std::string command = kOverviewCommand + "\r\n";
-    for (auto _ : state) {
-        send(fd, command.data(), command.size(), MSG_NOSIGNAL);
-        if (!readUntil("\r\n.\r\n"))
-            state.SkipWithError("connection lost");
-    }
-    state.SetItemsProcessed(state.iterations() * kLines);
+    vl::bench::rawOverviewRead(state, server().port(), kOverviewCommand, kLines);
     state.counters["peak_rss_MiB"] = peakRssMiB();
-    close(fd);
 }
 
 // Registered so that the baseline runs first: its peak memory is the floor of the process.

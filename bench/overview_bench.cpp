@@ -4,6 +4,7 @@
 #include "nntp.h"
 #include "nntp_test_server.h"
 #include "ratio_reporter.h"
+#include "raw_overview_read.h"
 
 #include <arpa/inet.h>
 #include <memory>
@@ -61,39 +62,7 @@ BENCHMARK(OverviewParse)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The same request, its reply only read from the socket until the list ends.
 void OverviewRawRead(benchmark::State& state)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(server().port());
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        state.SkipWithError("cannot connect");
-        return;
-    }
-    std::vector<char> buffer(64 * 1024);
-    const auto readUntil = [&](std::string_view end) {
-        std::string tail;
-        for (;;) {
-            const ssize_t n = recv(fd, buffer.data(), buffer.size(), 0);
-            if (n <= 0)
-                return false;
-            tail.append(buffer.data(), static_cast<std::size_t>(n));
-            if (tail.size() > 16)
-                tail.erase(0, tail.size() - 16);
-            if (tail.size() >= end.size() &&
-                tail.compare(tail.size() - end.size(), end.size(), end) == 0)
-                return true;
-        }
-    };
-    readUntil("\r\n"); // greeting
-    const std::string command = "XOVER 1-100000\r\n";
-    for (auto _ : state) {
-        send(fd, command.data(), command.size(), MSG_NOSIGNAL);
-        if (!readUntil("\r\n.\r\n"))
-            state.SkipWithError("connection lost");
-    }
-    state.SetItemsProcessed(state.iterations() * overviewLines);
-    close(fd);
+    vl::bench::rawOverviewRead(state, server().port(), "XOVER 1-100000", overviewLines);
 }
 BENCHMARK(OverviewRawRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
