@@ -1,5 +1,6 @@
 #include "action_buttons.h"
 #include "colour.h"
+#include "file_helpers.h"
 #include "status_panel.h"
 
 #include <QApplication>
@@ -70,13 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ButtonMatrix,
                                            MatrixCase{"failed start-up, Params open",
                                                       {true, true, true, true, true},
                                                       {D, D, D, U, false, false, false}}),
-                         [](const auto& info) {
-                             std::string name = info.param.what;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+                         [](const auto& info) { return vl::test::testNameFrom(info.param.what); });
 
 struct CenterCase
 {

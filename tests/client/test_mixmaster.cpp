@@ -12,16 +12,9 @@
 
 namespace {
 
+using vl::test::inodeOf;
 using vl::test::readAll;
 using vl::test::writeAll;
-
-ino_t inodeOf(const QString& path)
-{
-    struct stat st
-    {
-    };
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
-}
 
 TEST(MixCfg, OnlyTheFirstSendmailLineIsRewrittenAndEveryOtherByteStays)
 {

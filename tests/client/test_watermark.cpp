@@ -1,3 +1,4 @@
+#include "file_helpers.h"
 #include "watermark.h"
 
 #include <QStringList>
@@ -53,13 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{"a 32-bit watermark below a 64-bit highest", 1000, k2p31 + 5000,
                                 300, k2p31 + 4700},
                       RangeCase{"an empty group", 0, 0, 300, 0}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    [](const auto& info) { return vl::test::testNameFrom(info.param.what); });
 
 TEST(WatermarkLabels, ShowTheNumbersInDecimalWithoutSeparators)
 {
