@@ -159,7 +159,10 @@ void TMsgBxDlg1::showEvent(QShowEvent* event)
             Show1->setChecked(true);
     }
     if (mainWindow())
-        mainWindow()->raise(); // the box stays on top of it
+        mainWindow()->raise();
+    // Raised after the main window: without a window manager that keeps stay-on-top windows
+    // above the others, the box would otherwise open hidden behind it.
+    raise();
     CenterMouseBx(OkCancelPanel, 0, 0);
     activateWindow(); // typing goes to the box
     if (BxKind == MsgBxEntry)
