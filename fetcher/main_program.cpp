@@ -3,32 +3,20 @@
 #include "close_signals.h"
 #include "error_notice.h"
 #include "fetcher_form.h"
+#include "font_substitutions.h"
 #include "modal_msgbox.h"
 #include "stat_sources.h"
 
 #include <QApplication>
-#include <QFont>
 #include <sys/stat.h>
 
 namespace vl {
-namespace {
-
-// The designed fonts are not on Linux; these are the packaged ones that stand in for them.
-void substituteDesignFonts()
-{
-    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
-    QFont::insertSubstitution(QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"));
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
-}
-
-} // namespace
 
 int MainProgram(int argc, char* argv[])
 {
     umask(077);
     QApplication app(argc, argv);
-    substituteDesignFonts();
+    installFontSubstitutions();
 
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     if (isAutoUpdateSwitch(arguments))

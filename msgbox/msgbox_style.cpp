@@ -1,6 +1,7 @@
 #include "msgbox_style.h"
 
 #include "colour.h"
+#include "font_substitutions.h"
 
 #include <QPalette>
 #include <QWidget>
@@ -9,9 +10,10 @@ namespace vl {
 
 QFont msgBoxFont(int pixelSize, bool bold)
 {
-    // Verdana is not on Linux; DejaVu Sans has the same wide, open shapes.
+    // The box is also made where no main program ran (pingrove's hidden box, tests): make sure
+    // the designed Verdana maps onto a packaged font.
     static const bool substituted = [] {
-        QFont::insertSubstitution(QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"));
+        installFontSubstitutions();
         return true;
     }();
     Q_UNUSED(substituted);
