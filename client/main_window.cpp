@@ -130,11 +130,17 @@ TForm1::TForm1(CredentialStore* store, QWidget* parent)
 TForm1::~TForm1()
 {
     // The widgets' own buffers cannot be reached; empty the secret fields before they go.
-    MaskEdit1->clear();
-    QString typed = takeEntryText(MaskEdit2);
-    wipe(typed);
+    wipePassphraseFields();
     RetrieveUserPass->clear();
     StaticSubjectEB->clear();
+}
+
+void TForm1::wipePassphraseFields()
+{
+    for (QLineEdit* field : {MaskEdit1, MaskEdit2}) {
+        QString text = takeEntryText(field);
+        wipe(text);
+    }
 }
 
 void TForm1::createComponents()

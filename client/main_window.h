@@ -62,6 +62,9 @@ public:
     // Saves the persisted values to vesperline.ini and the credential storage.
     bool saveSettings();
 
+    // Empties the passphrase holders MaskEdit1 and MaskEdit2, overwriting their buffers.
+    void wipePassphraseFields();
+
     // The message boxes, created after this window.
     void setMessageBoxes(MessageBoxes boxes) { boxes_ = boxes; }
     const MessageBoxes& messageBoxes() const { return boxes_; }

@@ -160,10 +160,7 @@ bool ParamsPanelWiring::askRestart(const QString& question)
 
 void ParamsPanelWiring::wipePassphraseFields()
 {
-    for (QLineEdit* field : {form_.MaskEdit1, form_.MaskEdit2}) {
-        QString text = takeEntryText(field);
-        wipe(text);
-    }
+    form_.wipePassphraseFields();
 }
 
 void ParamsPanelWiring::closeMainWindow()

@@ -300,10 +300,7 @@ void WindowLifecycle::runCloseHandling()
                         [this] { form_.SaveHighWaterMark->setText(form_.HighWtrMark->text()); },
                         [this, &state] {
                             form_.DecryptOnly->setChecked(false);
-                            form_.MaskEdit1->clear();
-                            if (auto* second =
-                                    form_.findChild<QLineEdit*>(QStringLiteral("MaskEdit2")))
-                                second->clear();
+                            form_.wipePassphraseFields();
                             state.wipeSecrets();
                         },
                         [] { removeSavedWorkArea(); },
