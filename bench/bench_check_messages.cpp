@@ -2,8 +2,8 @@
 // through the real check code (fixed pauses at 0, logging on), against merely reading the same
 // overview bytes from the socket. Also reports the peak memory.
 
-#include "check_messages.h"
-#include "hsub.h"
+#include "news/check_messages.h"
+#include "news/hsub.h"
 #include "nntp.h"
 #include "nntp_test_server.h"
 #include "pause.h"

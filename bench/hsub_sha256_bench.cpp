@@ -1,6 +1,6 @@
 // hSub tests per second and SHA-256 throughput, each against libcrypto's SHA-256.
 
-#include "hsub.h"
+#include "news/hsub.h"
 #include "ratio_reporter.h"
 #include "sha256.h"
 

@@ -1,7 +1,7 @@
-#include "gpg_command.h"
+#include "gpg/gpg_command.h"
 
-#include "program_folder.h"
 #include "secure_memory.h"
+#include "startup/program_folder.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>

@@ -1,7 +1,7 @@
-#include "gpg_keys.h"
+#include "gpg/gpg_keys.h"
 
-#include "param_file.h"
-#include "program_folder.h"
+#include "startup/param_file.h"
+#include "startup/program_folder.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gpg_command.h"
+#include "gpg/gpg_command.h"
 
 #include <QList>
 #include <QString>

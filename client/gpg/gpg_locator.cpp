@@ -1,8 +1,8 @@
-#include "gpg_locator.h"
+#include "gpg/gpg_locator.h"
 
-#include "param_file.h"
-#include "program_folder.h"
 #include "registry.h"
+#include "startup/param_file.h"
+#include "startup/program_folder.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "passphrases.h"
+#include "gpg/passphrases.h"
 
-#include "data_files.h"
-#include "scrub.h"
+#include "process/scrub.h"
 #include "secure_memory.h"
+#include "startup/data_files.h"
 
 #include <QDir>
 #include <QFile>

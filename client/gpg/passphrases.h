@@ -1,7 +1,7 @@
 #pragma once
 
-#include "client_state.h"
-#include "gpg_command.h"
+#include "gpg/gpg_command.h"
+#include "startup/client_state.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "mixmaster.h"
+#include "mixmaster/mixmaster.h"
 
-#include "program_folder.h"
-#include "scrub.h"
+#include "process/scrub.h"
+#include "startup/program_folder.h"
 
 #include <QFile>
 #include <QSaveFile>

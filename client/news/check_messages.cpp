@@ -1,8 +1,8 @@
-#include "check_messages.h"
+#include "news/check_messages.h"
 
 #include "errors.h"
+#include "news/overview_line.h"
 #include "nntp.h"
-#include "overview_line.h"
 #include "pause.h"
 
 #include <algorithm>

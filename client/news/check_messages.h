@@ -1,7 +1,7 @@
 #pragma once
 
-#include "message_log.h"
-#include "paint_throttle.h"
+#include "news/message_log.h"
+#include "news/paint_throttle.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "hsub.h"
+#include "news/hsub.h"
 
 #include "secure_memory.h"
 #include "sha256.h"

@@ -1,4 +1,4 @@
-#include "message_log.h"
+#include "news/message_log.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,4 +1,4 @@
-#include "news_connection.h"
+#include "news/news_connection.h"
 
 #include "errors.h"
 #include "nntp.h"

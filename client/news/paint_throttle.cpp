@@ -1,4 +1,4 @@
-#include "paint_throttle.h"
+#include "news/paint_throttle.h"
 
 namespace vl {
 

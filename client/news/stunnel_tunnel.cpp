@@ -1,4 +1,4 @@
-#include "stunnel_tunnel.h"
+#include "news/stunnel_tunnel.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,4 +1,4 @@
-#include "watermark.h"
+#include "news/watermark.h"
 
 namespace vl {
 

@@ -1,6 +1,6 @@
-#include "option_toggles.h"
+#include "params/option_toggles.h"
 
-#include "startup_steps.h"
+#include "startup/startup_steps.h"
 
 namespace vl {
 

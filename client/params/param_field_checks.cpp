@@ -1,4 +1,4 @@
-#include "param_field_checks.h"
+#include "params/param_field_checks.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "params_panel.h"
+#include "params/params_panel.h"
 
 namespace vl {
 

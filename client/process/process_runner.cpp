@@ -1,4 +1,4 @@
-#include "process_runner.h"
+#include "process/process_runner.h"
 
 #include "pause.h"
 #include "secure_memory.h"

@@ -1,4 +1,4 @@
-#include "scrub.h"
+#include "process/scrub.h"
 
 #include <QCoreApplication>
 #include <QFile>

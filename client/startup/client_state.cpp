@@ -1,4 +1,4 @@
-#include "client_state.h"
+#include "startup/client_state.h"
 
 #include "secure_memory.h"
 

@@ -1,4 +1,4 @@
-#include "close_handling.h"
+#include "startup/close_handling.h"
 
 #include <exception>
 

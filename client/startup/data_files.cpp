@@ -1,6 +1,6 @@
-#include "data_files.h"
+#include "startup/data_files.h"
 
-#include "program_folder.h"
+#include "startup/program_folder.h"
 
 #include <QFile>
 

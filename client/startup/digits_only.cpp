@@ -1,4 +1,4 @@
-#include "digits_only.h"
+#include "startup/digits_only.h"
 
 namespace vl {
 

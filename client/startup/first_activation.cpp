@@ -1,4 +1,4 @@
-#include "first_activation.h"
+#include "startup/first_activation.h"
 
 #include "pause.h"
 

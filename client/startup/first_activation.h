@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stunnel_tunnel.h"
+#include "news/stunnel_tunnel.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "param_file.h"
+#include "startup/param_file.h"
 
-#include "digits_only.h"
-#include "program_folder.h"
+#include "startup/digits_only.h"
+#include "startup/program_folder.h"
 
 #include <QFile>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client_state.h"
+#include "startup/client_state.h"
 
 #include <QByteArray>
 #include <QString>

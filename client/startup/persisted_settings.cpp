@@ -1,4 +1,4 @@
-#include "persisted_settings.h"
+#include "startup/persisted_settings.h"
 
 #include "credential_store.h"
 #include "ini_file.h"

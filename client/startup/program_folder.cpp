@@ -1,4 +1,4 @@
-#include "program_folder.h"
+#include "startup/program_folder.h"
 
 namespace vl {
 namespace {

@@ -1,8 +1,8 @@
-#include "startup_steps.h"
+#include "startup/startup_steps.h"
 
-#include "digits_only.h"
-#include "program_folder.h"
-#include "scrub.h"
+#include "process/scrub.h"
+#include "startup/digits_only.h"
+#include "startup/program_folder.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "client_state.h"
-#include "param_file.h"
+#include "startup/client_state.h"
+#include "startup/param_file.h"
 
 #include <QRect>
 #include <QSize>

@@ -1,7 +1,7 @@
-#include "action_buttons.h"
+#include "ui/action_buttons.h"
 
 #include "colour.h"
-#include "design_colours.h"
+#include "ui/design_colours.h"
 
 #include <QCoreApplication>
 #include <QCursor>

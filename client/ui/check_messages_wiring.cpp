@@ -1,14 +1,14 @@
-#include "check_messages_wiring.h"
+#include "ui/check_messages_wiring.h"
 
-#include "action_buttons.h"
-#include "main_window.h"
 #include "modal_msgbox.h"
-#include "param_field_checks.h"
-#include "params_panel_wiring.h"
-#include "program_folder.h"
-#include "status_panel.h"
-#include "watermark.h"
-#include "window_lifecycle.h"
+#include "news/watermark.h"
+#include "params/param_field_checks.h"
+#include "startup/program_folder.h"
+#include "ui/action_buttons.h"
+#include "ui/main_window.h"
+#include "ui/params_panel_wiring.h"
+#include "ui/status_panel.h"
+#include "ui/window_lifecycle.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "check_messages.h"
-#include "hsub.h"
+#include "news/check_messages.h"
+#include "news/hsub.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
-#include "console_window.h"
+#include "ui/console_window.h"
 
-#include "process_runner.h"
+#include "process/process_runner.h"
 
 #include <QFontDatabase>
 #include <QPlainTextEdit>

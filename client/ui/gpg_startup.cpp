@@ -1,11 +1,11 @@
-#include "gpg_startup.h"
+#include "ui/gpg_startup.h"
 
-#include "gpg_keys.h"
-#include "gpg_locator.h"
-#include "main_window.h"
+#include "gpg/gpg_keys.h"
+#include "gpg/gpg_locator.h"
 #include "modal_msgbox.h"
 #include "msgbox_kinds.h"
-#include "param_file.h"
+#include "startup/param_file.h"
+#include "ui/main_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,14 +1,14 @@
 #include "close_signals.h"
-#include "console_window.h"
 #include "credential_store.h"
 #include "font_substitutions.h"
 #include "local_msgbox.h"
-#include "main_window.h"
 #include "modal_msgbox.h"
-#include "process_runner.h"
-#include "program_folder.h"
+#include "process/process_runner.h"
 #include "silent_abort.h"
-#include "window_lifecycle.h"
+#include "startup/program_folder.h"
+#include "ui/console_window.h"
+#include "ui/main_window.h"
+#include "ui/window_lifecycle.h"
 
 #include <QApplication>
 #include <QCheckBox>

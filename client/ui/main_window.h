@@ -1,9 +1,9 @@
 #pragma once
 
-#include "client_state.h"
-#include "message_boxes.h"
 #include "nntp.h"
-#include "persisted_settings.h"
+#include "startup/client_state.h"
+#include "startup/persisted_settings.h"
+#include "ui/message_boxes.h"
 
 #include <QWidget>
 #include <memory>

@@ -1,13 +1,13 @@
-#include "params_panel_wiring.h"
+#include "ui/params_panel_wiring.h"
 
-#include "action_buttons.h"
-#include "main_window.h"
 #include "modal_msgbox.h"
 #include "msgbox_kinds.h"
-#include "option_toggles.h"
-#include "passphrase_panel.h"
+#include "params/option_toggles.h"
 #include "secure_memory.h"
-#include "window_lifecycle.h"
+#include "ui/action_buttons.h"
+#include "ui/main_window.h"
+#include "ui/passphrase_panel.h"
+#include "ui/window_lifecycle.h"
 
 #include <QAction>
 #include <QCheckBox>

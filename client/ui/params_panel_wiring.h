@@ -1,6 +1,6 @@
 #pragma once
 
-#include "params_panel.h"
+#include "params/params_panel.h"
 
 #include <QObject>
 

@@ -1,13 +1,13 @@
-#include "passphrase_panel.h"
+#include "ui/passphrase_panel.h"
 
 #include "colour.h"
-#include "design_colours.h"
-#include "gpg_locator.h"
-#include "gpg_startup.h"
-#include "main_window.h"
+#include "gpg/gpg_locator.h"
 #include "pause.h"
-#include "program_folder.h"
 #include "secure_memory.h"
+#include "startup/program_folder.h"
+#include "ui/design_colours.h"
+#include "ui/gpg_startup.h"
+#include "ui/main_window.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "passphrases.h"
+#include "gpg/passphrases.h"
 #include "secret_entry.h"
 
 #include <QObject>

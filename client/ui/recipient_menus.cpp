@@ -1,11 +1,11 @@
-#include "recipient_menus.h"
+#include "ui/recipient_menus.h"
 
-#include "gpg_startup.h"
-#include "main_window.h"
-#include "program_folder.h"
-#include "scrub.h"
+#include "process/scrub.h"
 #include "secure_memory.h"
-#include "startup_steps.h"
+#include "startup/program_folder.h"
+#include "startup/startup_steps.h"
+#include "ui/gpg_startup.h"
+#include "ui/main_window.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,7 +1,7 @@
-#include "status_panel.h"
+#include "ui/status_panel.h"
 
 #include "colour.h"
-#include "design_colours.h"
+#include "ui/design_colours.h"
 
 #include <QLabel>
 

@@ -1,18 +1,18 @@
-#include "window_lifecycle.h"
+#include "ui/window_lifecycle.h"
 
-#include "close_handling.h"
 #include "local_msgbox.h"
-#include "main_window.h"
-#include "mixmaster.h"
+#include "mixmaster/mixmaster.h"
 #include "modal_msgbox.h"
 #include "msgbox_kinds.h"
-#include "param_field_checks.h"
-#include "program_folder.h"
+#include "news/stunnel_tunnel.h"
+#include "params/param_field_checks.h"
 #include "secure_memory.h"
 #include "silent_abort.h"
-#include "startup_steps.h"
-#include "status_panel.h"
-#include "stunnel_tunnel.h"
+#include "startup/close_handling.h"
+#include "startup/program_folder.h"
+#include "startup/startup_steps.h"
+#include "ui/main_window.h"
+#include "ui/status_panel.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "action_buttons.h"
-#include "first_activation.h"
-#include "news_connection.h"
-#include "watermark.h"
+#include "news/news_connection.h"
+#include "news/watermark.h"
+#include "startup/first_activation.h"
+#include "ui/action_buttons.h"
 
 #include <QObject>
 #include <QString>

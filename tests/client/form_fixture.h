@@ -6,11 +6,11 @@
 #include "credential_store.h"
 #include "file_helpers.h"
 #include "keyboard_state.h"
-#include "main_window.h"
 #include "modal_msgbox.h"
 #include "msgbox_kinds.h"
 #include "pause.h"
-#include "program_folder.h"
+#include "startup/program_folder.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "file_helpers.h"
-#include "gpg_command.h"
-#include "program_folder.h"
+#include "gpg/gpg_command.h"
+#include "startup/program_folder.h"
 #include "test_paths.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "credential_store.h"
-#include "gpg_keys.h"
-#include "gpg_locator.h"
-#include "gpg_startup.h"
+#include "gpg/gpg_keys.h"
+#include "gpg/gpg_locator.h"
 #include "gpg_test_home.h"
-#include "main_window.h"
-#include "program_folder.h"
+#include "startup/program_folder.h"
+#include "ui/gpg_startup.h"
+#include "ui/main_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>

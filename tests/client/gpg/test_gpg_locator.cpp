@@ -1,8 +1,8 @@
 #include "credential_store.h"
-#include "gpg_locator.h"
-#include "gpg_startup.h"
-#include "main_window.h"
-#include "program_folder.h"
+#include "gpg/gpg_locator.h"
+#include "startup/program_folder.h"
+#include "ui/gpg_startup.h"
+#include "ui/main_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>

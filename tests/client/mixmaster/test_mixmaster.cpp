@@ -1,6 +1,6 @@
 #include "file_helpers.h"
-#include "mixmaster.h"
-#include "program_folder.h"
+#include "mixmaster/mixmaster.h"
+#include "startup/program_folder.h"
 #include "test_paths.h"
 
 #include <QDir>

@@ -1,12 +1,12 @@
-#include "check_messages.h"
-#include "check_messages_wiring.h"
 #include "errors.h"
 #include "file_helpers.h"
 #include "form_fixture.h"
-#include "hsub.h"
+#include "news/check_messages.h"
+#include "news/hsub.h"
 #include "nntp.h"
 #include "nntp_test_server.h"
 #include "pause.h"
+#include "ui/check_messages_wiring.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "hsub.h"
+#include "news/hsub.h"
 #include "nntp_test_server.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "file_helpers.h"
-#include "message_log.h"
+#include "news/message_log.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "news_connection.h"
+#include "news/news_connection.h"
 #include "nntp.h"
 #include "nntp_test_server.h"
 #include "pause.h"

@@ -1,4 +1,4 @@
-#include "overview_line.h"
+#include "news/overview_line.h"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -1,5 +1,5 @@
+#include "news/stunnel_tunnel.h"
 #include "stunnel_fixture.h"
-#include "stunnel_tunnel.h"
 
 #include <QDir>
 #include <QFile>

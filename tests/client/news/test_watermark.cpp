@@ -1,5 +1,5 @@
 #include "file_helpers.h"
-#include "watermark.h"
+#include "news/watermark.h"
 
 #include <QStringList>
 #include <cctype>

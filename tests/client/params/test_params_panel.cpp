@@ -1,9 +1,9 @@
 #include "form_fixture.h"
-#include "option_toggles.h"
-#include "param_field_checks.h"
-#include "params_panel.h"
-#include "params_panel_wiring.h"
-#include "window_lifecycle.h"
+#include "params/option_toggles.h"
+#include "params/param_field_checks.h"
+#include "params/params_panel.h"
+#include "ui/params_panel_wiring.h"
+#include "ui/window_lifecycle.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
-#include "console_window.h"
 #include "pause.h"
-#include "process_runner.h"
+#include "process/process_runner.h"
 #include "test_paths.h"
+#include "ui/console_window.h"
 
 #include <QApplication>
 #include <QDir>

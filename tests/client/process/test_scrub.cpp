@@ -1,5 +1,5 @@
 #include "file_helpers.h"
-#include "scrub.h"
+#include "process/scrub.h"
 
 #include <QFile>
 #include <QFileInfo>

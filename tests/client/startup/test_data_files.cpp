@@ -1,6 +1,6 @@
-#include "data_files.h"
-#include "digits_only.h"
-#include "program_folder.h"
+#include "startup/data_files.h"
+#include "startup/digits_only.h"
+#include "startup/program_folder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "first_activation.h"
 #include "pause.h"
+#include "startup/first_activation.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "param_file.h"
-#include "program_folder.h"
+#include "startup/param_file.h"
+#include "startup/program_folder.h"
 #include "test_paths.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "credential_store.h"
 #include "ini_file.h"
-#include "persisted_settings.h"
+#include "startup/persisted_settings.h"
 
 #include <QFile>
 #include <QTemporaryDir>

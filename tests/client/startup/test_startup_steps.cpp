@@ -1,4 +1,4 @@
-#include "startup_steps.h"
+#include "startup/startup_steps.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "action_buttons.h"
 #include "colour.h"
 #include "file_helpers.h"
-#include "status_panel.h"
+#include "ui/action_buttons.h"
+#include "ui/status_panel.h"
 
 #include <QApplication>
 #include <QLabel>

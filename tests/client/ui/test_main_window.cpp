@@ -1,9 +1,9 @@
 #include "credential_store.h"
 #include "keyboard_state.h"
-#include "main_window.h"
-#include "persisted_settings.h"
-#include "program_folder.h"
-#include "scrub.h"
+#include "process/scrub.h"
+#include "startup/persisted_settings.h"
+#include "startup/program_folder.h"
+#include "ui/main_window.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,14 +1,14 @@
-#include "client_state.h"
 #include "credential_store.h"
-#include "gpg_keys.h"
-#include "gpg_locator.h"
-#include "gpg_startup.h"
+#include "gpg/gpg_keys.h"
+#include "gpg/gpg_locator.h"
 #include "gpg_test_home.h"
-#include "main_window.h"
-#include "program_folder.h"
-#include "recipient_menus.h"
-#include "scrub.h"
-#include "startup_steps.h"
+#include "process/scrub.h"
+#include "startup/client_state.h"
+#include "startup/program_folder.h"
+#include "startup/startup_steps.h"
+#include "ui/gpg_startup.h"
+#include "ui/main_window.h"
+#include "ui/recipient_menus.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,14 +1,14 @@
 #include "credential_store.h"
 #include "keyboard_state.h"
 #include "local_msgbox.h"
-#include "main_window.h"
 #include "modal_msgbox.h"
 #include "nntp_test_server.h"
 #include "pause.h"
-#include "persisted_settings.h"
-#include "program_folder.h"
 #include "silent_abort.h"
-#include "window_lifecycle.h"
+#include "startup/persisted_settings.h"
+#include "startup/program_folder.h"
+#include "ui/main_window.h"
+#include "ui/window_lifecycle.h"
 
 #include <QAction>
 #include <QApplication>
