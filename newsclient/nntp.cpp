@@ -269,19 +269,43 @@ bool TIdNNTP::NntpFetchArticle(TIdMessage& msg, std::int64_t number)
 {
     if (NntpSendCommand("ARTICLE " + std::to_string(number), {220, 423}) == 423)
         return false;
+    NntpReadArticle(msg);
+    return true;
+}
+
+void TIdNNTP::NntpWriteCommands(const std::vector<std::string>& commands)
+{
+    requireConnected();
+    std::string lines;
+    for (const std::string& command : commands) {
+        refuseLineBreaks(command);
+        lines.append(command).append("\r\n");
+    }
+    m_connection.WriteAll(lines);
+}
+
+int TIdNNTP::NntpReadReply(ReplyCodes accepted)
+{
+    requireConnected();
+    readReply();
+    check(accepted);
+    return m_replyCode;
+}
+
+void TIdNNTP::NntpReadArticle(TIdMessage& msg)
+{
     msg.Clear();
     for (;;) {
         std::string line = m_connection.ReadLine();
         if (line.empty())
             break;
         if (line == ".")
-            return true; // an article without a body
+            return; // an article without a body
         if (line.size() >= 2 && line[0] == '.' && line[1] == '.')
             line.erase(0, 1);
         msg.Headers.push_back(std::move(line));
     }
     m_connection.ReadDotList(msg.Body);
-    return true;
 }
 
 void TIdNNTP::NntpQuit()

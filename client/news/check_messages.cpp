@@ -16,6 +16,10 @@ constexpr std::size_t kHSubLength = 48;
 // Room for the usual range at once; a larger one grows as it arrives.
 constexpr std::int64_t kReservedLines = 1 << 17;
 
+constexpr int kNoArticlesInRange = 423;
+
+} // namespace
+
 int progressMaximum(std::int64_t articles)
 {
     return int(std::clamp<std::int64_t>(articles, 0, std::numeric_limits<int>::max()));
@@ -25,10 +29,6 @@ int progressValue(std::size_t index)
 {
     return int(std::min<std::size_t>(index, std::size_t(std::numeric_limits<int>::max())));
 }
-
-constexpr int kNoArticlesInRange = 423;
-
-} // namespace
 
 NntpCheckServer::NntpCheckServer(TIdNNTP& nntp, GroupSelection showServerHigh)
     : nntp_(nntp), showServerHigh_(std::move(showServerHigh))
@@ -79,7 +79,7 @@ CheckResult CheckForMessages::CheckHeadersOnly(const CheckSettings& settings)
 
     const std::int64_t watermark = view_.watermark();
     if (watermark == serverHigh) {
-        showNothingNew();
+        showNothingNew(view_, QString::fromLatin1(kNoHeadersFound));
         view_.setCheckCaption(QString::fromLatin1(kCheckCaption));
         CheckResult result;
         result.completed = true;
@@ -178,21 +178,21 @@ CheckResult CheckForMessages::CheckHeadersOnly(const CheckSettings& settings)
     return result;
 }
 
-void CheckForMessages::showNothingNew()
+void showNothingNew(CheckView& view, const QString& text)
 {
-    view_.showProgress(0, kNothingNewSteps);
+    view.showProgress(0, kNothingNewSteps);
     for (int step = 0; step <= kNothingNewSteps; ++step) {
-        view_.setProgress(step);
+        view.setProgress(step);
         pause(3);
     }
-    view_.clearStatusText();
-    view_.setProgress(kNothingNewSteps);
+    view.clearStatusText();
+    view.setProgress(kNothingNewSteps);
     pause(1000);
-    view_.hideProgress();
-    view_.showStatus(QString::fromLatin1(kNoHeadersFound), false);
-    view_.processEvents();
+    view.hideProgress();
+    view.showStatus(text, false);
+    view.processEvents();
     pause(3000);
-    view_.hideStatus();
+    view.hideStatus();
 }
 
 CheckResult CheckForMessages::fail(const QString& reason)

@@ -122,7 +122,6 @@ public:
     CheckResult CheckHeadersOnly(const CheckSettings& settings);
 
 private:
-    void showNothingNew();
     CheckResult fail(const QString& reason);
 
     CheckServer& server_;
@@ -131,6 +130,14 @@ private:
     Clock clock_;
     PaintThrottle::Clock paintClock_;
 };
+
+// The progress bar's maximum for a range of articles and its value at a line index, within int.
+int progressMaximum(std::int64_t articles);
+int progressValue(std::size_t index);
+
+// The nothing-new display that ends a check or a download whose range is empty: the bar runs
+// through once, then text stands in red for 3000 ms.
+void showNothingNew(CheckView& view, const QString& text);
 
 inline constexpr char kCheckCaption[] = "Check for Messages";
 inline constexpr char kCheckingCaption[] = "Checking...";

@@ -7,6 +7,7 @@
 #include "ui/action_buttons.h"
 #include "ui/main_window.h"
 #include "ui/params_panel_wiring.h"
+#include "ui/run_display.h"
 #include "ui/status_panel.h"
 #include "ui/window_lifecycle.h"
 
@@ -78,13 +79,17 @@ void CheckMessagesWiring::CheckHeadersOnly()
     check.CheckHeadersOnly(settings);
 }
 
-bool CheckMessagesWiring::ShowServerHigh(QString& error)
+bool selectGroupChecked(TForm1& form, WindowLifecycle& lifecycle, QString& error)
 {
-    // The newsgroup name goes into the GROUP command as typed.
-    error = checkNoControlCharacters(QStringLiteral("News group name"), form_.NewsGroupNm->text());
+    error = checkNoControlCharacters(QStringLiteral("News group name"), form.NewsGroupNm->text());
     if (!error.isEmpty())
         return false;
-    return lifecycle_.selectGroupAndShowHigh(error);
+    return lifecycle.selectGroupAndShowHigh(error);
+}
+
+bool CheckMessagesWiring::ShowServerHigh(QString& error)
+{
+    return selectGroupChecked(form_, lifecycle_, error);
 }
 
 void CheckMessagesWiring::setCheckCaption(const QString& caption)
@@ -95,74 +100,57 @@ void CheckMessagesWiring::setCheckCaption(const QString& caption)
 
 void CheckMessagesWiring::showServerHigh(std::int64_t serverHigh)
 {
-    form_.MsgHighLabel->setText(serverHighCaption(serverHigh));
-    form_.MsgHighLabel->repaint();
+    rundisplay::showServerHigh(form_, serverHigh);
 }
 
 std::int64_t CheckMessagesWiring::watermark() const
 {
-    return form_.HighWtrMark->text().toLongLong();
+    return rundisplay::watermark(form_);
 }
 
 void CheckMessagesWiring::setWatermark(std::int64_t watermark)
 {
-    form_.HighWtrMark->setText(QString::number(watermark));
-    form_.LastWMLabel->setText(lastWatermarkCaption(watermark));
+    rundisplay::setWatermark(form_, watermark);
 }
 
 void CheckMessagesWiring::saveRunStart(std::int64_t watermark, std::int64_t serverHigh)
 {
-    form_.SavWtrMkHigh1->setText(QString::number(watermark));
-    form_.SavMsgHigh1->setText(QString::number(serverHigh));
+    rundisplay::saveRunStart(form_, watermark, serverHigh);
 }
 
 void CheckMessagesWiring::showProgress(int value, int maximum)
 {
-    // The panel was left red with its bar shown when it was last hidden.
-    form_.ProgressBar->setMinimum(0);
-    form_.ProgressBar->setMaximum(maximum);
-    form_.ProgressBar->setValue(value);
-    form_.ProgressBar->show();
-    form_.ProgressPanel->show();
-    form_.ProgressPanel->raise();
-    form_.ProgressPanel->repaint();
+    rundisplay::showProgress(form_, value, maximum);
 }
 
 void CheckMessagesWiring::setProgress(int value)
 {
-    form_.ProgressBar->setValue(value);
-    form_.ProgressBar->repaint();
+    rundisplay::setProgress(form_, value);
 }
 
 void CheckMessagesWiring::showProgressLabel(const QString& text)
 {
-    form_.ProgressLabel1->setText(text);
-    form_.ProgressLabel1->show();
-    form_.ProgressLabel1->raise();
-    form_.ProgressLabel1->repaint();
+    rundisplay::showProgressLabel(form_, text);
 }
 
 void CheckMessagesWiring::hideProgress()
 {
-    form_.ProgressBar->hide();
-    form_.ProgressLabel1->hide();
+    rundisplay::hideProgress(form_);
 }
 
 void CheckMessagesWiring::clearStatusText()
 {
-    form_.ProgressPanel->clear();
+    rundisplay::clearStatusText(form_);
 }
 
 void CheckMessagesWiring::showStatus(const QString& text, bool success)
 {
-    showStatusText(form_.ProgressPanel, form_.ProgressBar, text,
-                   success ? StatusColour::Success : StatusColour::Working);
+    rundisplay::showStatus(form_, text, success);
 }
 
 void CheckMessagesWiring::hideStatus()
 {
-    form_.ProgressLabel1->hide();
-    hideStatusPanel(form_.ProgressPanel, form_.ProgressBar);
+    rundisplay::hideStatus(form_);
 }
 
 void CheckMessagesWiring::appendWorkAreaLines(const QStringList& lines)
@@ -180,13 +168,7 @@ void CheckMessagesWiring::appendWorkAreaLines(const QStringList& lines)
 
 void CheckMessagesWiring::notice(const QString& text)
 {
-    TMsgBxDlg1* box = form_.messageBoxes().MsgBxDlg1;
-    if (!box) {
-        qWarning().noquote() << text;
-        return;
-    }
-    QString unused;
-    box->CentralMessagesRtn(1, text, unused);
+    rundisplay::notice(form_, text);
 }
 
 void CheckMessagesWiring::processEvents()

@@ -52,6 +52,10 @@ private:
     HSubTest hSub_;
 };
 
+// The group selection before a check or a download: the newsgroup name goes into the GROUP
+// command as typed, so one with a control character is refused first.
+bool selectGroupChecked(TForm1& form, WindowLifecycle& lifecycle, QString& error);
+
 inline constexpr char kNoConnectionRestart[] = "No connection - Restart!";
 
 } // namespace vl

@@ -9,7 +9,9 @@
 #include "startup/startup_steps.h"
 #include "ui/check_messages_wiring.h"
 #include "ui/design_colours.h"
+#include "ui/download_wiring.h"
 #include "ui/gpg_startup.h"
+#include "ui/message_grid.h"
 #include "ui/params_panel_wiring.h"
 #include "ui/passphrase_panel.h"
 #include "ui/recipient_menus.h"
@@ -116,6 +118,8 @@ TForm1::TForm1(CredentialStore* store, QWidget* parent)
     lifecycle_ = std::make_unique<WindowLifecycle>(*this);
     paramsPanel_ = std::make_unique<ParamsPanelWiring>(*this, *lifecycle_);
     checkMessages_ = std::make_unique<CheckMessagesWiring>(*this, *lifecycle_, *paramsPanel_);
+    messageGrid_ = std::make_unique<MessageGrid>(*this, *paramsPanel_);
+    download_ = std::make_unique<DownloadWiring>(*this, *lifecycle_, *paramsPanel_, *messageGrid_);
     lifecycle_->setParamsPanelCloser([this] { paramsPanel_->closeSilently(); });
     windowCalls_->tempDisableBtns = [this](bool keepPanel, bool disable) {
         lifecycle_->buttons().TempDisableBtns(keepPanel, disable);
@@ -165,6 +169,12 @@ void TForm1::createComponents()
     OTP1->setFont(pixelFont(QStringLiteral("Verdana"), 11));
     OTP1->setStyleSheet(QStringLiteral("color: %1;").arg(cssColour(design::Navy)));
     OTP1->hide();
+    Clear2 = named(new QPushButton(QStringLiteral("Clear^"), Panel20), "Clear2");
+    Clear2->setGeometry(2, 1, 50, 17);
+    Clear2->setFont(pixelFont(QStringLiteral("Verdana"), 11));
+    Clear2->setStyleSheet(QStringLiteral("color: %1;").arg(cssColour(design::Navy)));
+    Clear2->setToolTip(QStringLiteral("Clear grid"));
+    Clear2->setFocusPolicy(Qt::NoFocus);
 
     Memo1 = named(new QPlainTextEdit(this), "Memo1");
     Memo1->setGeometry(0, 219, kWidth, 255);
@@ -294,6 +304,7 @@ void TForm1::createHiddenFields()
     MaskEdit1->setEchoMode(QLineEdit::Password);
     Memo2 = named(new QPlainTextEdit(this), "Memo2");
     Memo2->hide();
+    Timer1 = named(new QTimer(this), "Timer1");
     ListBox1 = named(new QListWidget(this), "ListBox1");
     ListBox1->setSortingEnabled(true);
     ListBox1->hide();
@@ -333,6 +344,12 @@ void TForm1::createRecipientMenus()
         named(new QAction(QStringLiteral("Decrypt on click"), this), "DecryptyOnClick1");
     DecryptyOnClick1->setCheckable(true);
     DecryptyOnClick1->setEnabled(false);
+    for (QAction** item : {&ClearGrid1, &ClearGrid2}) {
+        *item = new QAction(QStringLiteral("Clear grid"), this);
+        (*item)->setVisible(false);
+    }
+    ClearGrid1->setObjectName(QStringLiteral("ClearGrid1"));
+    ClearGrid2->setObjectName(QStringLiteral("ClearGrid2"));
 }
 
 void TForm1::createPassphrasePanel()

@@ -23,6 +23,7 @@ class QPushButton;
 class QSpinBox;
 class QSystemTrayIcon;
 class QTableWidget;
+class QTimer;
 
 namespace vl {
 
@@ -31,6 +32,8 @@ class PassphraseControls;
 class RecipientMenus;
 struct WindowCalls;
 class CheckMessagesWiring;
+class DownloadWiring;
+class MessageGrid;
 class ParamsPanelWiring;
 class WindowLifecycle;
 
@@ -74,6 +77,9 @@ public:
     // The Params panel with the option toggles, and "Check for Messages".
     ParamsPanelWiring& paramsPanel() { return *paramsPanel_; }
     CheckMessagesWiring& checkMessages() { return *checkMessages_; }
+    // The message grid with the downloaded messages, and "Download Messages".
+    MessageGrid& messageGrid() { return *messageGrid_; }
+    DownloadWiring& download() { return *download_; }
     // The news-server client: one connection per run, made at the first activation.
     TIdNNTP IdNNTP1;
     using QWidget::focusNextChild;
@@ -85,6 +91,12 @@ public:
     // The toolbar strip and its external-program button.
     QWidget* Panel20 = nullptr;
     QPushButton* OTP1 = nullptr;
+    // "Clear grid" on the toolbar, and the grid menu's two hidden items of the same name.
+    QPushButton* Clear2 = nullptr;
+    QAction* ClearGrid1 = nullptr;
+    QAction* ClearGrid2 = nullptr;
+    // The one-shot step after a click on the grid.
+    QTimer* Timer1 = nullptr;
 
     // The bar of action buttons and the Params button beside it.
     QWidget* Panel1 = nullptr;
@@ -208,6 +220,8 @@ private:
     std::unique_ptr<WindowLifecycle> lifecycle_;
     std::unique_ptr<ParamsPanelWiring> paramsPanel_;
     std::unique_ptr<CheckMessagesWiring> checkMessages_;
+    std::unique_ptr<MessageGrid> messageGrid_;
+    std::unique_ptr<DownloadWiring> download_;
 };
 
 } // namespace vl
