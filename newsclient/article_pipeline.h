@@ -29,9 +29,9 @@ public:
 
     enum class Reply
     {
-        Article,        // msg holds the article
-        NoSuchArticle,  // 423: msg is emptied, so no earlier article stands in for this one
-        End             // the source is exhausted and every reply has been read
+        Article,       // msg holds the article
+        NoSuchArticle, // 423: msg is emptied, so no earlier article stands in for this one
+        End            // the source is exhausted and every reply has been read
     };
 
     ArticlePipeline(TIdNNTP& nntp, NumberSource source, std::size_t window = kDefaultWindow);

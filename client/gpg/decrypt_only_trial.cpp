@@ -25,8 +25,8 @@ void scrubAndDelete(const QString& path)
 bool writeWhole(const QString& path, const QByteArray& bytes, QString& error)
 {
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
-        file.flush())
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+        file.write(bytes) == bytes.size() && file.flush())
         return true;
     error = QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
     return false;
@@ -62,8 +62,8 @@ TrialOutcome CheckAllMsgs(const GpgSettings& settings, const QByteArray& body,
     shown.passphrase = QString();
     if (!WriteBatFile(dir.filePath(kCommandFile), commandText(gpgRequest(settings, shown)),
                       &outcome.error)) {
-        outcome.error = QStringLiteral("Could not write %1: %2")
-                            .arg(dir.filePath(kCommandFile), outcome.error);
+        outcome.error =
+            QStringLiteral("Could not write %1: %2").arg(dir.filePath(kCommandFile), outcome.error);
         return outcome;
     }
     scrubAndDelete(dir.filePath(kOutputFile));

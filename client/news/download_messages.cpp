@@ -20,8 +20,9 @@ QLatin1String latin1(std::string_view text)
 QString describe(const std::exception& e)
 {
     if (const auto* refused = dynamic_cast<const EIdReplyRFCError*>(&e))
-        return QStringLiteral("%1 %2").arg(refused->ReplyCode()).arg(
-            QString::fromLatin1(refused->ReplyText()));
+        return QStringLiteral("%1 %2")
+            .arg(refused->ReplyCode())
+            .arg(QString::fromLatin1(refused->ReplyText()));
     return QString::fromLocal8Bit(e.what());
 }
 

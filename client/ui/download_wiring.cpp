@@ -33,8 +33,7 @@ DownloadWiring::DownloadWiring(TForm1& form, WindowLifecycle& lifecycle, ParamsP
                                MessageGrid& grid)
     : form_(form), lifecycle_(lifecycle), params_(params), grid_(grid)
 {
-    connect(form_.GetHeadersButton, &QPushButton::clicked, this,
-            &DownloadWiring::GetHeadersClick);
+    connect(form_.GetHeadersButton, &QPushButton::clicked, this, &DownloadWiring::GetHeadersClick);
     form_.ProgressBar->installEventFilter(this);
     form_.ProgressLabel1->installEventFilter(this);
 }
@@ -85,10 +84,9 @@ void DownloadWiring::DownloadMessages()
     const BodyTrial trial = [this](const TIdMessage& article, QString& error) {
         form_.PassphrasePanel2->hide();
         ClientState& state = form_.clientState();
-        const TrialOutcome outcome =
-            CheckAllMsgs(clientGpgSettings(form_.gpgOptions()),
-                         QByteArray::fromStdString(article.BodyText()), state.DecryptPassphrase,
-                         programFolder());
+        const TrialOutcome outcome = CheckAllMsgs(clientGpgSettings(form_.gpgOptions()),
+                                                  QByteArray::fromStdString(article.BodyText()),
+                                                  state.DecryptPassphrase, programFolder());
         state.TrialDecryptOK = outcome.accepted;
         error = outcome.error;
         return outcome.accepted;

@@ -71,11 +71,10 @@ MessageGrid::MessageGrid(TForm1& form, ParamsPanelWiring& params) : form_(form),
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setItemDelegate(new GridCellPainter(form_.clientState(), grid));
     grid->viewport()->installEventFilter(this);
-    connect(grid, &QTableWidget::currentCellChanged, this,
-            [this](int row, int) {
-                if (row >= 0)
-                    StringGrid1SelectCell(row + 1);
-            });
+    connect(grid, &QTableWidget::currentCellChanged, this, [this](int row, int) {
+        if (row >= 0)
+            StringGrid1SelectCell(row + 1);
+    });
     form_.Timer1->setInterval(0);
     form_.Timer1->setSingleShot(true);
     connect(form_.Timer1, &QTimer::timeout, this, &MessageGrid::Timer1Timer);

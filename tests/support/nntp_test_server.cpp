@@ -143,6 +143,12 @@ void NntpTestServer::stallAt(std::string prefix, std::string partial)
     m_traps.push_back({std::move(prefix), Answer::stall(std::move(partial))});
 }
 
+void NntpTestServer::splitReplies(bool split)
+{
+    const std::lock_guard lock(m_mutex);
+    m_split = split;
+}
+
 std::string NntpTestServer::received() const
 {
     const std::lock_guard lock(m_mutex);
@@ -267,7 +273,18 @@ void NntpTestServer::serveConnection(int fd)
             if (silent)
                 continue;
             const Answer answer = answerFor(command);
-            if (!sendAll(fd, answer.bytes) || answer.then == Answer::Then::Drop)
+            bool split = false;
+            {
+                const std::lock_guard lock(m_mutex);
+                split = m_split;
+            }
+            const std::size_t firstLine = split ? answer.bytes.find("\r\n") : std::string::npos;
+            const std::string_view bytes = answer.bytes;
+            const bool sent = firstLine == std::string::npos
+                                  ? sendAll(fd, bytes)
+                                  : sendAll(fd, bytes.substr(0, firstLine + 2)) &&
+                                        sendAll(fd, bytes.substr(firstLine + 2));
+            if (!sent || answer.then == Answer::Then::Drop)
                 return;
             silent = answer.then == Answer::Then::Stall;
         }

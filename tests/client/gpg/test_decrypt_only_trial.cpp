@@ -96,9 +96,8 @@ TEST_F(TrialWithGpg, OnlyAMessageThatDecryptsWithThePassphraseIsAccepted)
         const QByteArray message = c.message(*this);
         if (c.leftoverPlainText)
             test::writeAll(path(QStringLiteral("encrypt.txt")), "stale plain text\r\n");
-        const TrialOutcome outcome = CheckAllMsgs(settings, message,
-                                                  QString::fromLatin1(c.passphrase),
-                                                  home.programFolder());
+        const TrialOutcome outcome = CheckAllMsgs(
+            settings, message, QString::fromLatin1(c.passphrase), home.programFolder());
         EXPECT_TRUE(outcome.error.isEmpty()) << outcome.error.toStdString();
         EXPECT_EQ(outcome.accepted, c.accepted);
         // No plain text is left either way; a refused trial leaves its command and its input.
@@ -118,9 +117,8 @@ TEST_F(TrialWithGpg, OnlyAMessageThatDecryptsWithThePassphraseIsAccepted)
 TEST_F(TrialWithGpg, AnInputThatCannotBeWrittenEndsWithAnError)
 {
     ASSERT_TRUE(QDir(home.programFolder()).mkdir(QStringLiteral("encrypt.txt.gpg")));
-    const TrialOutcome outcome = CheckAllMsgs(settings, encryptedTo("user"),
-                                              QString::fromLatin1(kUserPassphrase),
-                                              home.programFolder());
+    const TrialOutcome outcome = CheckAllMsgs(
+        settings, encryptedTo("user"), QString::fromLatin1(kUserPassphrase), home.programFolder());
     EXPECT_FALSE(outcome.accepted);
     EXPECT_TRUE(outcome.error.contains(QStringLiteral("encrypt.txt.gpg")));
 }

@@ -214,21 +214,20 @@ TEST_F(DownloadTest, FetchesEveryArticleWithinTheLimitAndKeepsTheMatches)
     EXPECT_TRUE(result.completed);
     EXPECT_EQ(result.found, 3);
     EXPECT_EQ(view.wm, 1010);
-    EXPECT_EQ(articleCommands(),
-              (std::vector<std::string>{"ARTICLE 1001", "ARTICLE 1002", "ARTICLE 1005",
-                                        "ARTICLE 1006", "ARTICLE 1008", "ARTICLE 1009",
-                                        "ARTICLE 1010"}));
+    EXPECT_EQ(articleCommands(), (std::vector<std::string>{
+                                     "ARTICLE 1001", "ARTICLE 1002", "ARTICLE 1005", "ARTICLE 1006",
+                                     "ARTICLE 1008", "ARTICLE 1009", "ARTICLE 1010"}));
     const QString date = QString::fromStdString(kDate);
     EXPECT_EQ(view.rows, (QStringList{QString::fromStdString("1001|" + hSub(1) + "|") + date,
                                       QString::fromStdString("1006|" + hSub(6) + "|") + date,
                                       QString::fromStdString("1010|" + hSub(10) + "|") + date}));
     ASSERT_EQ(store.size(), 3u);
-    EXPECT_EQ(store.messageText(1),
-              "Hello there\r\n:::1002 forged\r\nkept:::not\r\n> -----BEGIN PGP MESSAGE-----\r\nend");
+    EXPECT_EQ(
+        store.messageText(1),
+        "Hello there\r\n:::1002 forged\r\nkept:::not\r\n> -----BEGIN PGP MESSAGE-----\r\nend");
     EXPECT_EQ(store.messageText(3), "1010:::\r\nlast");
-    EXPECT_EQ(view.notices,
-              QStringList{QLatin1String(kTooLargeNoticePrefix) +
-                          QString::fromStdString(hSub(3).substr(0, 7)) + "..."});
+    EXPECT_EQ(view.notices, QStringList{QLatin1String(kTooLargeNoticePrefix) +
+                                        QString::fromStdString(hSub(3).substr(0, 7)) + "..."});
     EXPECT_TRUE(view.events.contains("status navy Messages found on server"));
     EXPECT_TRUE(view.events.contains("decrypt-only ended"));
     EXPECT_TRUE(view.gridEnabled);

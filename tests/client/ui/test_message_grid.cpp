@@ -42,10 +42,10 @@ TEST(ArmourRejoin, JoinsWrappedPiecesButNeverTheArmourFrame)
           "-----END PGP MESSAGE-----"}},
         // Header lines stay as they are, and so does the empty line that ends them.
         {"ArmourHeaders",
-         {"-----BEGIN PGP MESSAGE-----", "Version: GnuPG v2", "Comment: x", "", "short",
-          b64, "EE", "=abcd", "-----END PGP MESSAGE-----"},
-         {"-----BEGIN PGP MESSAGE-----", "Version: GnuPG v2", "Comment: x", "", "short",
-          b64, "EE", "=abcd", "-----END PGP MESSAGE-----"}},
+         {"-----BEGIN PGP MESSAGE-----", "Version: GnuPG v2", "Comment: x", "", "short", b64, "EE",
+          "=abcd", "-----END PGP MESSAGE-----"},
+         {"-----BEGIN PGP MESSAGE-----", "Version: GnuPG v2", "Comment: x", "", "short", b64, "EE",
+          "=abcd", "-----END PGP MESSAGE-----"}},
         // A plain text: the first line takes the short lines below it; the last three stay.
         {"PlainText", {"Hi", "there", "you", "a", "b", "c"}, {"Hithereyou", "a", "b", "c"}},
         {"FewLines", {"a", "b", "c"}, {"a", "b", "c"}},
