@@ -12,6 +12,12 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+// Readable failures: texts printed as texts.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace vl::test {
 
 // An echo that answers as told and records where it was sent.
@@ -44,7 +50,7 @@ public:
         std::function<void(FakeMintView&)> edit = {}; // what the user does meanwhile
     };
     static Answer yes(std::function<void(FakeMintView&)> edit = {}) { return {true, {}, edit}; }
-    static Answer no() { return {false, {}, {}}; }
+    static Answer no(std::function<void(FakeMintView&)> edit = {}) { return {false, {}, edit}; }
     static Answer passphrase(const QString& text) { return {true, text, {}}; }
 
     std::deque<Answer> script;
