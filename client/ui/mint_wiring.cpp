@@ -72,7 +72,7 @@ void MintWiring::caretToStart()
 void MintWiring::notice(const QString& text)
 {
     TMsgBxDlg1* box = form_.messageBoxes().MsgBxDlg1;
-    if (!box) {
+    if (!box || terminationRequested()) {
         qWarning().noquote() << text;
         return;
     }
@@ -83,8 +83,9 @@ void MintWiring::notice(const QString& text)
 
 bool MintWiring::ask(const QString& text, const QString& first, const QString& second)
 {
+    // Once the program has been told to end, no box waits for an answer any more.
     TMsgBxDlg1* box = form_.messageBoxes().MsgBxDlg1;
-    if (!box)
+    if (!box || terminationRequested())
         return false;
     if (!first.isEmpty() || !second.isEmpty())
         box->ButtonParams(first, second);
@@ -146,6 +147,8 @@ void MintWiring::clearSign()
 
 bool MintWiring::askPassphrase(const QString& prompt, QString& entered)
 {
+    if (terminationRequested())
+        return false;
     return form_.windowCalls().askPassphrase(prompt, entered);
 }
 
