@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -313,6 +314,15 @@ TEST_F(Minting, EveryWayOutLeavesNoSigningFileAndOnlyTheFilesItMeansTo)
                        "System/trustedkey.asc is missing.  Nothing was minted."},
          true,
          false},
+        {"a trusted key file without a key",
+         [](Minting& t) {
+             writeAll(t.P + QStringLiteral("System/trustedkey.asc"), "no key here\r\n");
+         },
+         {A::yes()},
+         {kFillIn, "notice: " + vl::programFolder() +
+                       "System/trustedkey.asc holds no public key.  Nothing was minted."},
+         true,
+         false},
         {"a user key without its secret key",
          [](Minting& t) { t.options.localUser = GpgTestKeys::get()->key("dotted").fingerprint; },
          {A::yes(), A::yes(), A::passphrase(kUserPassphrase)},
@@ -342,7 +352,7 @@ TEST_F(Minting, EveryWayOutLeavesNoSigningFileAndOnlyTheFilesItMeansTo)
                  "From: mynym@nym.test\r\nTo: friend@example.net\r\nSubject: hello\r\n");
         QFile::remove(vl::sentMessagesPath());
         QFile::remove(P + QStringLiteral("System/msgtemp.txt"));
-        if (!QFile::exists(P + QStringLiteral("System/trustedkey.asc")) ||
+        if (!readAll(P + QStringLiteral("System/trustedkey.asc")).startsWith("-----BEGIN") ||
             vl::test::runTestGpg(home.home(), {"--list-keys", server->fingerprint()}).isEmpty()) {
             ASSERT_TRUE(server->introduce(home, user));
         }
@@ -405,6 +415,21 @@ TEST_F(Minting, TheRecordIsTheWorkAreaAsConfirmedAddedToTheEarlierRecords)
                          "MESSAGE SENT: 12/21/2026 09:05:07\r\nFrom: mynym@nym.test\r\n"
                          "To: friend@example.net\r\nSubject: hello\r\n\r\nDear friend,\r\n"
                          "secret words.\r\nP.S.\r\n"));
+}
+
+TEST_F(Minting, ARecordThatCannotBeSavedIsToldAndTheMintGoesOn)
+{
+    options.saveSentOn = true;
+    QFile::remove(vl::sentMessagesPath());
+    ASSERT_TRUE(QDir().mkdir(vl::sentMessagesPath()));
+    view.script = {A::yes(), A::no()};
+    vl::MintMsg(view, options, state);
+    const QStringList notices = view.only(QStringLiteral("notice"));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.first().startsWith(QStringLiteral("The message could not be recorded in ") +
+                                           vl::sentMessagesPath() + QStringLiteral(": ")));
+    EXPECT_EQ(view.events.last(), kMintQuestion);
+    EXPECT_TRUE(QFileInfo(vl::sentMessagesPath()).isDir());
 }
 
 TEST_F(Minting, TheSignedMessageIsForTheNymServerSignedByTheUserAndGetsTheTrailers)
