@@ -1,6 +1,6 @@
 #include "fake_mint_view.h"
 #include "file_helpers.h"
-#include "gpg_test_home.h"
+#include "mint_folder.h"
 #include "mixmaster/minting.h"
 #include "mixmaster/mixmaster.h"
 #include "mixmaster/sent_messages.h"
@@ -107,20 +107,12 @@ class Minting : public ::testing::Test
 public: // the table's cases set the fixture up
     void SetUp() override
     {
-        if (!home.ok())
-            GTEST_SKIP() << home.error().toStdString();
-        server = NymServer::get();
-        if (!server)
-            GTEST_SKIP() << "the nym server's key could not be made";
-        P = home.programFolder();
-        vl::setProgramFolder(P);
-        user = GpgTestKeys::get()->key("user").fingerprint;
-        ASSERT_TRUE(server->introduce(home, user));
-        QDir().mkpath(P + QStringLiteral("Mixmaster/sendmail"));
-        QFile::link(QStringLiteral(VL_STANDINS_DIR "/mix"), vl::mixProgram());
-        QFile::link(QStringLiteral(VL_STANDINS_DIR "/sendmail"), vl::sendmailProgram());
-        writeAll(vl::mixCfgPath(), "SENDMAIL x\r\n");
-        ASSERT_TRUE(vl::FixMixCfgSendmail());
+        const QString unavailable = folder.prepare();
+        if (!unavailable.isEmpty())
+            GTEST_SKIP() << unavailable.toStdString();
+        P = folder.P;
+        user = folder.user;
+        server = folder.server;
         writeAll(P + QStringLiteral("Mixmaster/timelog.txt"), "12/21/2026 0810\r\n");
         writeAll(vl::mintHeadersPath(),
                  "From: mynym@nym.test\r\nTo: friend@example.net\r\nSubject: hello\r\n");
@@ -147,7 +139,8 @@ public: // the table's cases set the fixture up
         return shown;
     }
 
-    GpgTestHome home;
+    vl::test::NymClientFolder folder;
+    vl::test::GpgTestHome& home = folder.home;
     const NymServer* server = nullptr;
     QString P;
     QString user;

@@ -1,5 +1,6 @@
 #include "fake_mint_view.h"
 #include "file_helpers.h"
+#include "mint_folder.h"
 #include "mixmaster/mixmaster.h"
 #include "mixmaster/sending.h"
 #include "startup/program_folder.h"
@@ -117,12 +118,8 @@ protected:
     void SetUp() override
     {
         vl::setProgramFolder(dir.path());
-        QDir().mkpath(dir.filePath(QStringLiteral("Mixmaster/sendmail")));
         QDir().mkpath(dir.filePath(QStringLiteral("System")));
-        QFile::link(QStringLiteral(VL_STANDINS_DIR "/mix"), vl::mixProgram());
-        QFile::link(QStringLiteral(VL_STANDINS_DIR "/sendmail"), vl::sendmailProgram());
-        writeAll(vl::mixCfgPath(), "SENDMAIL x\r\n");
-        ASSERT_TRUE(vl::FixMixCfgSendmail());
+        vl::test::installMixStandIns();
         qputenv("VL_STANDIN_RECORD", QFile::encodeName(record));
         prepare();
     }

@@ -1,13 +1,14 @@
 #include "credential_store.h"
 #include "gpg_test_home.h"
 #include "local_msgbox.h"
+#include "mixmaster/mint_folder.h"
 #include "mixmaster/minting.h"
 #include "mixmaster/mixmaster.h"
 #include "modal_msgbox.h"
 #include "msgbox_kinds.h"
 #include "nym_server_key.h"
 #include "pause.h"
-#include "process/process_runner.h"
+#include "recording_runner.h"
 #include "silent_abort.h"
 #include "startup/program_folder.h"
 #include "test_paths.h"
@@ -41,6 +42,7 @@ using test::GpgTestHome;
 using test::GpgTestKeys;
 using test::kUserPassphrase;
 using test::NymServer;
+using test::RecordingRunner;
 
 // An echo from the mail server, without the network.
 class AnsweringEcho final : public IcmpEcho
@@ -52,24 +54,6 @@ public:
         return {EchoReplyKind::Reply, QStringLiteral("127.0.0.1"), 1, {}};
     }
     QStringList hosts;
-};
-
-// Every child the mint starts, recorded on its way to the real runner.
-class RecordingRunner
-{
-public:
-    RecordingRunner()
-    {
-        previous_ = setProcessRunner([this](const ProcessRequest& request) {
-            commandLines.append(QStringList{request.program} + request.arguments);
-            return previous_(request);
-        });
-    }
-    ~RecordingRunner() { setProcessRunner(previous_); }
-    QList<QStringList> commandLines;
-
-private:
-    ProcessRunFunction previous_;
 };
 
 QByteArray readFile(const QString& path)
@@ -92,22 +76,13 @@ class MintWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!home.ok())
-            GTEST_SKIP() << home.error().toStdString();
-        server = NymServer::get();
-        if (!server)
-            GTEST_SKIP() << "the nym server's key could not be made";
-        P = home.programFolder();
-        setProgramFolder(P);
-        user = GpgTestKeys::get()->key("user").fingerprint;
-        ASSERT_TRUE(server->introduce(home, user));
+        const QString unavailable = folder.prepare();
+        if (!unavailable.isEmpty())
+            GTEST_SKIP() << unavailable.toStdString();
+        P = folder.P;
+        user = folder.user;
+        server = folder.server;
         previousPause = setPauseFunction([](int) {});
-
-        QDir().mkpath(P + QStringLiteral("Mixmaster/sendmail"));
-        QFile::link(QStringLiteral(VL_STANDINS_DIR "/mix"), mixProgram());
-        QFile::link(QStringLiteral(VL_STANDINS_DIR "/sendmail"), sendmailProgram());
-        writeFile(mixCfgPath(), "SENDMAIL x\r\n");
-        ASSERT_TRUE(FixMixCfgSendmail());
         writeFile(sendmailIniPath(), "smtp_server=mail.nym.test\r\nsmtp_port=25\r\n");
         writeFile(P + QStringLiteral("Mixmaster/timelog.txt"),
                   QDate::currentDate().toString(QStringLiteral("MM/dd/yyyy")).toLatin1() +
@@ -158,7 +133,7 @@ protected:
         return messages;
     }
 
-    GpgTestHome home;
+    test::NymClientFolder folder;
     const NymServer* server = nullptr;
     QString P;
     QString user;
