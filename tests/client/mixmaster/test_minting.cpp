@@ -102,17 +102,13 @@ TEST(MintTrailers, AddedAfterTheMessageWithAnEmptyLineAfterTheFirstCrowdedSubjec
 
 // A program folder with the test keys, the nym server's key as the trusted key, fresh
 // statistics, a header template and the stand-ins of Mixmaster; the work area holds a letter.
-class Minting : public ::testing::Test
+class Minting : public ::testing::Test, public vl::test::NymClientFolder
 {
 public: // the table's cases set the fixture up
     void SetUp() override
     {
-        const QString unavailable = folder.prepare();
-        if (!unavailable.isEmpty())
+        if (const QString unavailable = prepare(); !unavailable.isEmpty())
             GTEST_SKIP() << unavailable.toStdString();
-        P = folder.P;
-        user = folder.user;
-        server = folder.server;
         writeAll(P + QStringLiteral("Mixmaster/timelog.txt"), "12/21/2026 0810\r\n");
         writeAll(vl::mintHeadersPath(),
                  "From: mynym@nym.test\r\nTo: friend@example.net\r\nSubject: hello\r\n");
@@ -139,11 +135,6 @@ public: // the table's cases set the fixture up
         return shown;
     }
 
-    vl::test::NymClientFolder folder;
-    vl::test::GpgTestHome& home = folder.home;
-    const NymServer* server = nullptr;
-    QString P;
-    QString user;
     vl::MintOptions options;
     vl::ClientState state;
     FakeMintView view;

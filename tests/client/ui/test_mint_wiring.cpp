@@ -71,17 +71,13 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 // The main window in a program folder with the test keys, the nym server's key as the trusted
 // key, the stand-ins of Mixmaster and its mail sender, and both boxes answered by their hooks.
-class MintWindow : public ::testing::Test
+class MintWindow : public ::testing::Test, public test::NymClientFolder
 {
 protected:
     void SetUp() override
     {
-        const QString unavailable = folder.prepare();
-        if (!unavailable.isEmpty())
+        if (const QString unavailable = prepare(); !unavailable.isEmpty())
             GTEST_SKIP() << unavailable.toStdString();
-        P = folder.P;
-        user = folder.user;
-        server = folder.server;
         previousPause = setPauseFunction([](int) {});
         writeFile(sendmailIniPath(), "smtp_server=mail.nym.test\r\nsmtp_port=25\r\n");
         writeFile(P + QStringLiteral("Mixmaster/timelog.txt"),
@@ -133,10 +129,6 @@ protected:
         return messages;
     }
 
-    test::NymClientFolder folder;
-    const NymServer* server = nullptr;
-    QString P;
-    QString user;
     MemoryCredentialStore store;
     TMsgBxDlg1 box;
     TLocalMsgBxDlg1 local;
