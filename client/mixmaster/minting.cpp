@@ -87,9 +87,9 @@ void signAndSend(MintView& view, const MintOptions& options, const ClientState& 
 
     // Set after a run that made nothing: the question is not asked again, and a kept session
     // passphrase is not tried again.
-    bool mintRetry = false;
+    bool MintRetry = false;
     for (;;) {
-        if (!mintRetry &&
+        if (!MintRetry &&
             !view.ask(
                 QStringLiteral(
                     "Do you want to Mint the contents of the window to send through your nym?"),
@@ -97,7 +97,7 @@ void signAndSend(MintView& view, const MintOptions& options, const ClientState& 
             return;
         QString passphrase;
         const auto wipePassphrase = qScopeGuard([&] { wipe(passphrase); });
-        if (options.sessionPassphraseOn && !state.SessionPassphrase.isEmpty() && !mintRetry)
+        if (options.sessionPassphraseOn && !state.SessionPassphrase.isEmpty() && !MintRetry)
             passphrase = state.SessionPassphrase;
         else if (!view.askPassphrase(QStringLiteral("Enter Passphrase:"), passphrase))
             return;
@@ -137,7 +137,7 @@ void signAndSend(MintView& view, const MintOptions& options, const ClientState& 
                                        "ring.  Nothing was minted."));
             return;
         }
-        mintRetry = true;
+        MintRetry = true;
         view.showInvalidPassphrase();
     }
 }
@@ -216,7 +216,7 @@ void MintMsg(MintView& view, const MintOptions& options, const ClientState& stat
                                 "'Pingrove' program, and click 'Mint/Send Message' again.  Click "
                                 "'Cancel' to skip statistics update."),
                  QStringLiteral("Update"), QStringLiteral("Cancel"))) {
-        if (!view.startFetcher())
+        if (!view.StartFetcherShell())
             view.notice(QStringLiteral("Could not start ") + mixFolder() +
                         QStringLiteral("pingrove."));
         return;

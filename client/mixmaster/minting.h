@@ -19,9 +19,9 @@ public:
     // The progress bar hidden, the text in red on the status panel, which stays; the grid's
     // selection cleared.
     virtual void showOfflineStatus(const QString& text) = 0;
-    // StartFetcherShell: the statistics fetcher started in its own folder, not waited for.
+    // The statistics fetcher started through the shell in its own folder, not waited for.
     // False when it could not be started.
-    virtual bool startFetcher() = 0;
+    virtual bool StartFetcherShell() = 0;
     // The clear-signing of the work area, as if the user had chosen it.
     virtual void clearSign() = 0;
     // The modal box, kind 21, masked: true with the text for the first button.

@@ -105,7 +105,7 @@ bool MintWiring::askWhileEditing(const QString& text, const QString& first, cons
 
 IcmpEcho& MintWiring::icmpEcho()
 {
-    return echo_ ? *echo_ : systemEcho_;
+    return echo_ ? *echo_ : IdIcmpClient1;
 }
 
 QDateTime MintWiring::now() const
@@ -132,7 +132,7 @@ void MintWiring::showOfflineStatus(const QString& text)
     form_.StringGrid1->setCurrentItem(nullptr);
 }
 
-bool MintWiring::startFetcher()
+bool MintWiring::StartFetcherShell()
 {
     return startProgram(mixFolder() + QStringLiteral("pingrove"), mixFolder());
 }

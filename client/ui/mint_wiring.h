@@ -46,7 +46,7 @@ private:
     void closeParamsPanel() override;
     void hideStatus() override;
     void showOfflineStatus(const QString& text) override;
-    bool startFetcher() override;
+    bool StartFetcherShell() override;
     void clearSign() override;
     bool askPassphrase(const QString& prompt, QString& entered) override;
     void showInvalidPassphrase() override;
@@ -56,7 +56,7 @@ private:
     ParamsPanelWiring& params_;
     std::function<void()> clearSign_;
     IcmpEcho* echo_ = nullptr;
-    SystemIcmpEcho systemEcho_;
+    SystemIcmpEcho IdIcmpClient1; // the echo of the program
     std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };
 };
 

@@ -92,7 +92,7 @@ public:
     {
         events.append(QStringLiteral("offline: ") + t);
     }
-    bool startFetcher() override
+    bool StartFetcherShell() override
     {
         events.append(QStringLiteral("fetcher started"));
         return fetcherStarts;
