@@ -5,6 +5,7 @@
 #include "nntp.h"
 #include "pause.h"
 #include "secure_memory.h"
+#include "termination.h"
 
 #include <exception>
 #include <string>
@@ -119,6 +120,9 @@ ConnectOutcome connectWithRetries(int delayMs, const ConnectRetryHooks& hooks)
 {
     for (int failures = 1;; ++failures) {
         pause(delayMs);
+        // A pause cut short by the request to end is no cue to connect.
+        if (terminationRequested())
+            return ConnectOutcome::Declined;
         if (hooks.attempt())
             return ConnectOutcome::Connected;
         if (!hooks.askTryAgain())

@@ -54,7 +54,8 @@ struct ConnectRetryHooks
 };
 
 // Pauses delayMs before every attempt (the tunnel may still be starting), asks after every failed
-// one, and stops after the sixth failure whatever the answer.
+// one, and stops after the sixth failure whatever the answer. Once the program is asked to end it
+// makes no further attempt and answers as a "No" would.
 ConnectOutcome connectWithRetries(int delayMs, const ConnectRetryHooks& hooks);
 
 // What the connection step needs from the main window and the news-server client.

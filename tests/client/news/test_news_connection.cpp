@@ -2,6 +2,7 @@
 #include "nntp.h"
 #include "nntp_test_server.h"
 #include "pause.h"
+#include "termination.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -258,6 +259,16 @@ TEST(ConnectionNotices, TheDesignedTextThenEachReasonInAParagraphOfItsOwn)
     };
     for (const Case& c : cases)
         EXPECT_EQ(vl::connectionFailedNotice(c.lastError, c.stunnel), c.notice);
+}
+
+TEST(StartRetrieve, AskedToEndDuringThePauseItMakesNoAttemptAndAsksNothing)
+{
+    FakeHost host;
+    const vl::PauseFunction previous = vl::setPauseFunction([](int) { vl::requestTermination(); });
+    EXPECT_FALSE(vl::IdNNTP1StartRetrieveRtn(host, kSettings));
+    vl::setPauseFunction(previous);
+    vl::clearTerminationRequest();
+    EXPECT_EQ(host.events, (QStringList{"red:Connecting...", "buttons:01", "hide", "failed"}));
 }
 
 TEST(StartRetrieve, ARefusedGroupEndsTheStartUpAsFailed)
