@@ -34,6 +34,7 @@ struct WindowCalls;
 class CheckMessagesWiring;
 class DownloadWiring;
 class MessageGrid;
+class MintWiring;
 class ParamsPanelWiring;
 class WindowLifecycle;
 
@@ -80,6 +81,8 @@ public:
     // The message grid with the downloaded messages, and "Download Messages".
     MessageGrid& messageGrid() { return *messageGrid_; }
     DownloadWiring& download() { return *download_; }
+    // "Mint/Send Message".
+    MintWiring& mint() { return *mint_; }
     // The news-server client: one connection per run, made at the first activation.
     TIdNNTP IdNNTP1;
     using QWidget::focusNextChild;
@@ -222,6 +225,7 @@ private:
     std::unique_ptr<CheckMessagesWiring> checkMessages_;
     std::unique_ptr<MessageGrid> messageGrid_;
     std::unique_ptr<DownloadWiring> download_;
+    std::unique_ptr<MintWiring> mint_;
 };
 
 } // namespace vl
