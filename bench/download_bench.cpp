@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <malloc.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -113,6 +114,8 @@ int rawConnect(std::uint16_t port)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(port);
     ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     return fd;
 }
 
@@ -129,6 +132,10 @@ std::size_t readUntil(int fd, std::string& buffer, std::string_view tail, std::s
         const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
         if (n <= 0)
             return buffer.size();
+        // As the client's socket layer does: a reply written in two pieces must not wait for
+        // a delayed ACK.
+        const int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
         buffer.append(chunk, std::size_t(n));
     }
 }

@@ -275,14 +275,15 @@ bool TIdNNTP::NntpFetchArticle(TIdMessage& msg, std::int64_t number)
     return true;
 }
 
-void TIdNNTP::NntpWriteCommands(const std::vector<std::string>& commands)
+std::size_t TIdNNTP::NntpWriteSomeLines(std::string_view lines)
 {
     requireConnected();
-    std::string lines;
-    for (const std::string& command : commands) {
-        refuseLineBreaks(command);
-        lines.append(command).append("\r\n");
-    }
+    return m_connection.WriteSome(lines);
+}
+
+void TIdNNTP::NntpWriteLines(std::string_view lines)
+{
+    requireConnected();
     m_connection.WriteAll(lines);
 }
 

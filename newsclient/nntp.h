@@ -69,11 +69,12 @@ public:
     void NntpOverview(std::string_view range, std::vector<std::string>& lines);
     // False when the server has no such article; msg is then left as it was.
     bool NntpFetchArticle(TIdMessage& msg, std::int64_t number);
-    // For pipelined commands (RFC 3977 section 3.5): command lines written at once without
-    // reading their replies (nothing is sent when one holds a line break), the next reply read
-    // and checked against accepted (no login on demand), and the article that follows a 220
-    // reply read into msg.
-    void NntpWriteCommands(const std::vector<std::string>& commands);
+    // For pipelined commands (RFC 3977 section 3.5): command lines (each with its CR LF, built
+    // by the caller) written without reading their replies, either what the connection takes
+    // now (the number of bytes written) or all of them; the next reply read and checked against
+    // accepted (no login on demand); and the article that follows a 220 reply read into msg.
+    std::size_t NntpWriteSomeLines(std::string_view lines);
+    void NntpWriteLines(std::string_view lines);
     int NntpReadReply(ReplyCodes accepted = {});
     void NntpReadArticle(TIdMessage& msg);
     // QUIT first when notifyPeer and open; the socket is closed in every case and a failure of

@@ -33,6 +33,8 @@ public:
     void SetIdleTimeout(Milliseconds timeout) { m_idleTimeout = timeout; }
 
     void WriteAll(std::string_view bytes);
+    // Writes what the socket takes now, without waiting; the number of bytes written.
+    std::size_t WriteSome(std::string_view bytes);
     // One line without its line end (CR LF or a bare LF). The peer closing before the line ended
     // raises EIdConnClosedGracefully.
     std::string ReadLine();

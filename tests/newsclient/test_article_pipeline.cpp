@@ -4,6 +4,7 @@
 #include "nntp_test_server.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,13 +97,72 @@ TEST_F(PipelineTest, AbandonReadsWhatIsInFlightAndRequestsNothingMore)
     std::int64_t number = 0;
     for (int k = 1; k <= 3; ++k)
         ASSERT_EQ(pipeline.Next(msg, number), ArticlePipeline::Reply::Article);
-    const int requested = pulled;
-    EXPECT_LE(requested, 3 + 8);
+    EXPECT_LE(pulled, 3 + 8);
     pipeline.Abandon();
     EXPECT_EQ(pipeline.InFlight(), 0u);
-    EXPECT_EQ(int(articleCommands().size()), requested);
+    EXPECT_LE(int(articleCommands().size()), pulled);
     ASSERT_TRUE(nntp.NntpFetchArticle(msg, 42));
     EXPECT_EQ(msg.Body, std::vector<std::string>{"body 42"});
+}
+
+// A window as wide as the range, to a server that reads no command while it writes a reply:
+// every reply arrives, in order.
+TEST_F(PipelineTest, AWindowAsWideAsTheRangeIsReadToTheEnd)
+{
+    constexpr int kCount = 12000;
+    const std::string body(1000, 'x');
+    for (int k = 1; k <= kCount; ++k)
+        group.addArticle(k, "s", body);
+    server.serve(group);
+    nntp.SetHost("127.0.0.1");
+    nntp.SetPort(server.port());
+    nntp.SetReadTimeout(5s);
+    nntp.NntpConnect();
+    nntp.NntpSelectGroup("g");
+    ArticlePipeline pipeline(nntp, numbers(1, kCount), kCount);
+    TIdMessage msg;
+    std::int64_t number = 0;
+    int read = 0;
+    while (pipeline.Next(msg, number) == ArticlePipeline::Reply::Article)
+        ++read;
+    EXPECT_EQ(read, kCount);
+    EXPECT_EQ(number, kCount);
+}
+
+// A server that wants a login before its first article: the requests it refused meanwhile go
+// again, in order, once logged in.
+TEST_F(PipelineTest, ALoginAskedForPartWayIsGivenAndTheRefusedRequestsGoAgain)
+{
+    for (int k = 1; k <= 12; ++k)
+        group.addArticle(k, "s", "body " + std::to_string(k));
+    auto loggedIn = std::make_shared<bool>(false);
+    server.serve([inner = group.handler(), loggedIn](const std::string& command) {
+        if (command.rfind("AUTHINFO USER", 0) == 0)
+            return vl::test::Answer::send("381 password\r\n");
+        if (command == "AUTHINFO PASS pw") {
+            *loggedIn = true;
+            return vl::test::Answer::send("281 welcome\r\n");
+        }
+        if (command.rfind("ARTICLE", 0) == 0 && !*loggedIn)
+            return vl::test::Answer::send("480 login first\r\n");
+        return inner(command);
+    });
+    nntp.SetHost("127.0.0.1");
+    nntp.SetPort(server.port());
+    nntp.SetReadTimeout(2s);
+    nntp.SetUsername("user");
+    nntp.SetPassword("pw");
+    nntp.NntpConnect();
+    nntp.NntpSelectGroup("g");
+    ArticlePipeline pipeline(nntp, numbers(1, 12), 5);
+    TIdMessage msg;
+    std::int64_t number = 0;
+    for (std::int64_t k = 1; k <= 12; ++k) {
+        ASSERT_EQ(pipeline.Next(msg, number), ArticlePipeline::Reply::Article) << k;
+        EXPECT_EQ(number, k);
+        EXPECT_EQ(msg.Body, std::vector<std::string>{"body " + std::to_string(k)});
+    }
+    EXPECT_EQ(pipeline.Next(msg, number), ArticlePipeline::Reply::End);
 }
 
 TEST_F(PipelineTest, ALostConnectionEndsAtTheArticleItWasLostIn)
