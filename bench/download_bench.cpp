@@ -25,6 +25,7 @@
 #include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -214,40 +215,50 @@ public:
 
 struct HeapFigures
 {
+    double seconds = 0;
     int found = 0;
-    std::size_t kept = 0; // heap still held after the run (the store)
+    std::size_t kept = 0; // heap still held after the run: the store of the matches
     std::size_t peak = 0; // the most held during the run, above the start
 };
 
-HeapFigures heapOfDownload(int stride)
+HeapFigures wholeDownload(int stride, std::chrono::milliseconds delay)
 {
     vl::test::NntpTestServer server;
+    server.splitReplies(true);
     server.serve(makeGroup(stride));
+    std::optional<vl::test::LatencyProxy> proxy;
+    if (delay.count() > 0)
+        proxy.emplace(server.port(), delay);
     vl::TIdNNTP nntp;
     nntp.SetHost("127.0.0.1");
-    nntp.SetPort(server.port());
+    nntp.SetPort(proxy ? proxy->port() : server.port());
     nntp.NntpConnect();
     QuietView view;
     vl::DownloadedMessages store;
-    vl::NntpDownloadServer downloadServer(nntp, [&](QString&) {
-        nntp.NntpSelectGroup(kGroup);
-        return true;
-    });
-    vl::HSubTest hSub;
-    const QString secret = QStringLiteral("secret");
-    vl::DownloadMessages download(
-        downloadServer, view, store,
-        [&](std::string_view s) {
-            return hSub.ChkForValidMessages(QLatin1String(s.data(), qsizetype(s.size())), secret);
-        },
-        vl::BodyTrial(), [] { return QDateTime::currentDateTime(); });
-    vl::DownloadSettings settings;
     malloc_trim(0);
     const std::size_t before = mallinfo2().uordblks;
     view.peak = before;
-    const vl::DownloadResult result = download.Run(settings);
-    malloc_trim(0);
+    vl::DownloadResult result;
     HeapFigures figures;
+    {
+        vl::NntpDownloadServer downloadServer(nntp, [&](QString&) {
+            nntp.NntpSelectGroup(kGroup);
+            return true;
+        });
+        vl::HSubTest hSub;
+        const QString secret = QStringLiteral("secret");
+        vl::DownloadMessages download(
+            downloadServer, view, store,
+            [&](std::string_view s) {
+                return hSub.ChkForValidMessages(QLatin1String(s.data(), qsizetype(s.size())),
+                                                secret);
+            },
+            vl::BodyTrial(), [] { return QDateTime::currentDateTime(); });
+        const auto start = Clock::now();
+        result = download.Run(vl::DownloadSettings());
+        figures.seconds = seconds(start);
+    }
+    malloc_trim(0);
     figures.found = result.found;
     figures.kept = mallinfo2().uordblks - before;
     figures.peak = view.peak - before;
@@ -304,7 +315,7 @@ int main(int argc, char** argv)
     std::printf("%d articles, %.1f MB of replies, status line and text written apart\n\n",
                 kArticles, double(all.size()) / 1e6);
 
-    // One part of the run may be named on the command line: proxy, direct, grid or heap.
+    // One part of the run may be named on the command line: proxy, direct, whole, grid or heap.
     const std::string part = argc > 1 ? argv[1] : "";
     const auto wanted = [&](const char* name) { return part.empty() || part == name; };
     if (wanted("proxy")) {
@@ -331,12 +342,17 @@ int main(int argc, char** argv)
         const double slow = oneAtATime(server.port(), kArticles);
         const double minimal = minimalFetch(server.port(), kArticles);
         std::printf("without the delay:\n");
-        std::printf("  (pipelined %.3f s, one at a time %.3f s)\n", piped, slow);
         std::printf("  minimal one-at-a-time fetch      %8.3f s\n", minimal);
         std::printf("  one at a time (TIdNNTP)          %8.3f s\n", slow);
         std::printf("  pipelined                        %8.3f s\n", piped);
         std::printf("  pipelined / minimal              %8.2fx (goal at most 1.5x)\n\n",
                     piped / minimal);
+    }
+    if (wanted("whole")) {
+        const HeapFigures h = wholeDownload(100, kDelay);
+        std::printf("whole download (group, overview, %d articles, %d matches) through the proxy "
+                    "%8.3f s\n\n",
+                    kArticles, h.found, h.seconds);
     }
     if (wanted("grid")) {
         const double grid = gridFillAndDraw();
@@ -346,10 +362,19 @@ int main(int argc, char** argv)
     if (!wanted("heap"))
         return 0;
     std::printf("heap of a download of %d articles:\n", kArticles);
+    // The scripted server runs in this process and records every command it gets, so the
+    // figure to read is the growth per added match.
+    HeapFigures first;
     for (const int stride : {100, 10}) {
-        const HeapFigures h = heapOfDownload(stride);
-        std::printf("  %5d matches: kept %8zu bytes (%zu per match), peak above start %9zu bytes\n",
-                    h.found, h.kept, h.found ? h.kept / std::size_t(h.found) : 0, h.peak);
+        const HeapFigures h = wholeDownload(stride, std::chrono::milliseconds(0));
+        std::printf("  %5d matches: kept %8zu bytes, peak above start %9zu bytes\n", h.found,
+                    h.kept, h.peak);
+        if (stride == 100)
+            first = h;
+        else
+            std::printf("  kept per added match %zu bytes (the article body is %zu bytes)\n",
+                        (h.kept - first.kept) / std::size_t(h.found - first.found),
+                        body3k().size() + 2);
     }
     return 0;
 }
