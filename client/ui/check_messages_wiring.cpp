@@ -29,7 +29,7 @@ namespace vl {
 
 CheckMessagesWiring::CheckMessagesWiring(TForm1& form, WindowLifecycle& lifecycle,
                                          ParamsPanelWiring& params)
-    : form_(form), lifecycle_(lifecycle), params_(params)
+    : FormRunView(form, form.GetHeadersOnly), form_(form), lifecycle_(lifecycle), params_(params)
 {
     connect(form_.GetHeadersOnly, &QPushButton::clicked, this,
             &CheckMessagesWiring::GetHeadersOnlyClick);
@@ -40,14 +40,8 @@ void CheckMessagesWiring::GetHeadersOnlyClick()
     // The button is disabled in decrypt-only mode; a click that slips through changes nothing.
     if (form_.DecryptOnly->isChecked())
         return;
-    if (form_.clientState().OfflineStart) {
-        form_.ProgressBar->hide();
-        showStatusText(form_.ProgressPanel, form_.ProgressBar,
-                       QString::fromLatin1(kNoConnectionRestart));
-        form_.StringGrid1->clearSelection();
-        form_.StringGrid1->setCurrentItem(nullptr);
+    if (rundisplay::refuseOfflineStart(form_))
         return;
-    }
     form_.ProgressPanel->hide();
     params_.closeSilently();
     form_.ParamControls->hide();
@@ -92,67 +86,6 @@ bool CheckMessagesWiring::ShowServerHigh(QString& error)
     return selectGroupChecked(form_, lifecycle_, error);
 }
 
-void CheckMessagesWiring::setCheckCaption(const QString& caption)
-{
-    form_.GetHeadersOnly->setText(caption);
-    form_.GetHeadersOnly->repaint();
-}
-
-void CheckMessagesWiring::showServerHigh(std::int64_t serverHigh)
-{
-    rundisplay::showServerHigh(form_, serverHigh);
-}
-
-std::int64_t CheckMessagesWiring::watermark() const
-{
-    return rundisplay::watermark(form_);
-}
-
-void CheckMessagesWiring::setWatermark(std::int64_t watermark)
-{
-    rundisplay::setWatermark(form_, watermark);
-}
-
-void CheckMessagesWiring::saveRunStart(std::int64_t watermark, std::int64_t serverHigh)
-{
-    rundisplay::saveRunStart(form_, watermark, serverHigh);
-}
-
-void CheckMessagesWiring::showProgress(int value, int maximum)
-{
-    rundisplay::showProgress(form_, value, maximum);
-}
-
-void CheckMessagesWiring::setProgress(int value)
-{
-    rundisplay::setProgress(form_, value);
-}
-
-void CheckMessagesWiring::showProgressLabel(const QString& text)
-{
-    rundisplay::showProgressLabel(form_, text);
-}
-
-void CheckMessagesWiring::hideProgress()
-{
-    rundisplay::hideProgress(form_);
-}
-
-void CheckMessagesWiring::clearStatusText()
-{
-    rundisplay::clearStatusText(form_);
-}
-
-void CheckMessagesWiring::showStatus(const QString& text, bool success)
-{
-    rundisplay::showStatus(form_, text, success);
-}
-
-void CheckMessagesWiring::hideStatus()
-{
-    rundisplay::hideStatus(form_);
-}
-
 void CheckMessagesWiring::appendWorkAreaLines(const QStringList& lines)
 {
     if (lines.isEmpty())
@@ -164,16 +97,6 @@ void CheckMessagesWiring::appendWorkAreaLines(const QStringList& lines)
     const bool onEmptyLine = form_.Memo1->document()->lastBlock().text().isEmpty();
     cursor.insertText((onEmptyLine ? QString() : QStringLiteral("\n")) +
                       lines.join(QLatin1Char('\n')));
-}
-
-void CheckMessagesWiring::notice(const QString& text)
-{
-    rundisplay::notice(form_, text);
-}
-
-void CheckMessagesWiring::processEvents()
-{
-    QCoreApplication::processEvents();
 }
 
 } // namespace vl

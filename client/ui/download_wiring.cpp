@@ -31,7 +31,8 @@ namespace vl {
 
 DownloadWiring::DownloadWiring(TForm1& form, WindowLifecycle& lifecycle, ParamsPanelWiring& params,
                                MessageGrid& grid)
-    : form_(form), lifecycle_(lifecycle), params_(params), grid_(grid)
+    : FormRunView(form, form.GetHeadersButton), form_(form), lifecycle_(lifecycle), params_(params),
+      grid_(grid)
 {
     connect(form_.GetHeadersButton, &QPushButton::clicked, this, &DownloadWiring::GetHeadersClick);
     form_.ProgressBar->installEventFilter(this);
@@ -53,14 +54,8 @@ void DownloadWiring::ProgressBarClick()
 
 void DownloadWiring::GetHeadersClick()
 {
-    if (form_.clientState().OfflineStart) {
-        form_.ProgressBar->hide();
-        showStatusText(form_.ProgressPanel, form_.ProgressBar,
-                       QString::fromLatin1(kNoConnectionRestart));
-        form_.StringGrid1->clearSelection();
-        form_.StringGrid1->setCurrentItem(nullptr);
+    if (rundisplay::refuseOfflineStart(form_))
         return;
-    }
     form_.ProgressPanel->hide();
     params_.closeSilently();
     form_.ParamControls->hide();
@@ -110,85 +105,14 @@ bool DownloadWiring::ShowServerHigh(QString& error)
     return selectGroupChecked(form_, lifecycle_, error);
 }
 
-void DownloadWiring::setCheckCaption(const QString& caption)
-{
-    form_.GetHeadersButton->setText(caption);
-    form_.GetHeadersButton->repaint();
-}
-
 QString DownloadWiring::runCaption() const
 {
     return form_.GetHeadersButton->text();
 }
 
-void DownloadWiring::showServerHigh(std::int64_t serverHigh)
-{
-    rundisplay::showServerHigh(form_, serverHigh);
-}
-
-std::int64_t DownloadWiring::watermark() const
-{
-    return rundisplay::watermark(form_);
-}
-
-void DownloadWiring::setWatermark(std::int64_t watermark)
-{
-    rundisplay::setWatermark(form_, watermark);
-}
-
-void DownloadWiring::saveRunStart(std::int64_t watermark, std::int64_t serverHigh)
-{
-    rundisplay::saveRunStart(form_, watermark, serverHigh);
-}
-
-void DownloadWiring::showProgress(int value, int maximum)
-{
-    rundisplay::showProgress(form_, value, maximum);
-}
-
-void DownloadWiring::setProgress(int value)
-{
-    rundisplay::setProgress(form_, value);
-}
-
-void DownloadWiring::showProgressLabel(const QString& text)
-{
-    rundisplay::showProgressLabel(form_, text);
-}
-
-void DownloadWiring::hideProgress()
-{
-    rundisplay::hideProgress(form_);
-}
-
-void DownloadWiring::clearStatusText()
-{
-    rundisplay::clearStatusText(form_);
-}
-
-void DownloadWiring::showStatus(const QString& text, bool success)
-{
-    rundisplay::showStatus(form_, text, success);
-}
-
-void DownloadWiring::hideStatus()
-{
-    rundisplay::hideStatus(form_);
-}
-
 void DownloadWiring::appendWorkAreaLines(const QStringList&)
 {
     // The download shows its finds in the grid, never in the work area.
-}
-
-void DownloadWiring::notice(const QString& text)
-{
-    rundisplay::notice(form_, text);
-}
-
-void DownloadWiring::processEvents()
-{
-    QCoreApplication::processEvents();
 }
 
 bool DownloadWiring::gridHoldsMessages() const

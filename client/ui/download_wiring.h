@@ -2,6 +2,7 @@
 
 #include "news/download_messages.h"
 #include "news/hsub.h"
+#include "ui/run_display.h"
 
 #include <QObject>
 
@@ -14,7 +15,7 @@ class WindowLifecycle;
 
 // "Download Messages" on the main window: the button's handler, the cancel by a click on the
 // progress bar, and the download's view of the window's controls and the grid.
-class DownloadWiring final : public QObject, private DownloadView
+class DownloadWiring final : public QObject, private FormRunView<DownloadView>
 {
     Q_OBJECT
 public:
@@ -38,22 +39,8 @@ private:
     void DownloadMessages();
     bool ShowServerHigh(QString& error);
 
-    // CheckView
-    void setCheckCaption(const QString& caption) override;
-    void showServerHigh(std::int64_t serverHigh) override;
-    std::int64_t watermark() const override;
-    void setWatermark(std::int64_t watermark) override;
-    void saveRunStart(std::int64_t watermark, std::int64_t serverHigh) override;
-    void showProgress(int value, int maximum) override;
-    void setProgress(int value) override;
-    void showProgressLabel(const QString& text) override;
-    void hideProgress() override;
-    void clearStatusText() override;
-    void showStatus(const QString& text, bool success) override;
-    void hideStatus() override;
+    // CheckView, beyond what every run shares
     void appendWorkAreaLines(const QStringList& lines) override;
-    void notice(const QString& text) override;
-    void processEvents() override;
     // DownloadView
     QString runCaption() const override;
     bool gridHoldsMessages() const override;

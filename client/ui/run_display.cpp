@@ -9,8 +9,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
 
 namespace vl::rundisplay {
+
+void setCaption(QPushButton* button, const QString& caption)
+{
+    button->setText(caption);
+    button->repaint();
+}
 
 void showServerHigh(TForm1& form, std::int64_t serverHigh)
 {
@@ -93,6 +101,17 @@ void notice(TForm1& form, const QString& text)
     }
     QString unused;
     box->CentralMessagesRtn(1, text, unused);
+}
+
+bool refuseOfflineStart(TForm1& form)
+{
+    if (!form.clientState().OfflineStart)
+        return false;
+    form.ProgressBar->hide();
+    showStatusText(form.ProgressPanel, form.ProgressBar, QString::fromLatin1(kNoConnectionRestart));
+    form.StringGrid1->clearSelection();
+    form.StringGrid1->setCurrentItem(nullptr);
+    return true;
 }
 
 } // namespace vl::rundisplay

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <cstdint>
+
+class QPushButton;
 
 namespace vl {
 
@@ -11,6 +14,8 @@ class TForm1;
 // with its bar and label, the watermark field and labels, the notices. Shared by both runs.
 namespace rundisplay {
 
+// The run's button caption, repainted at once.
+void setCaption(QPushButton* button, const QString& caption);
 void showServerHigh(TForm1& form, std::int64_t serverHigh);
 std::int64_t watermark(const TForm1& form);
 // "High WM" and the "Last WM: " label.
@@ -25,7 +30,63 @@ void showStatus(TForm1& form, const QString& text, bool success);
 void hideStatus(TForm1& form);
 // The modal box with one button.
 void notice(TForm1& form, const QString& text);
+// In an offline start a run only says so: the status panel stays red with "No connection -
+// Restart!" and the grid's selection is cleared. True when that was the case.
+bool refuseOfflineStart(TForm1& form);
 
 } // namespace rundisplay
+
+inline constexpr char kNoConnectionRestart[] = "No connection - Restart!";
+
+// A check's or a download's view of the main window (View is CheckView or one derived from it):
+// every call a run shares, over the functions above; captionButton is the run's button.
+template <typename View> class FormRunView : public View
+{
+public:
+    FormRunView(TForm1& form, QPushButton* captionButton)
+        : runForm_(form), captionButton_(captionButton)
+    {
+    }
+
+    void setCheckCaption(const QString& caption) override
+    {
+        rundisplay::setCaption(captionButton_, caption);
+    }
+    void showServerHigh(std::int64_t serverHigh) override
+    {
+        rundisplay::showServerHigh(runForm_, serverHigh);
+    }
+    std::int64_t watermark() const override { return rundisplay::watermark(runForm_); }
+    void setWatermark(std::int64_t watermark) override
+    {
+        rundisplay::setWatermark(runForm_, watermark);
+    }
+    void saveRunStart(std::int64_t watermark, std::int64_t serverHigh) override
+    {
+        rundisplay::saveRunStart(runForm_, watermark, serverHigh);
+    }
+    void showProgress(int value, int maximum) override
+    {
+        rundisplay::showProgress(runForm_, value, maximum);
+    }
+    void setProgress(int value) override { rundisplay::setProgress(runForm_, value); }
+    void showProgressLabel(const QString& text) override
+    {
+        rundisplay::showProgressLabel(runForm_, text);
+    }
+    void hideProgress() override { rundisplay::hideProgress(runForm_); }
+    void clearStatusText() override { rundisplay::clearStatusText(runForm_); }
+    void showStatus(const QString& text, bool success) override
+    {
+        rundisplay::showStatus(runForm_, text, success);
+    }
+    void hideStatus() override { rundisplay::hideStatus(runForm_); }
+    void notice(const QString& text) override { rundisplay::notice(runForm_, text); }
+    void processEvents() override { QCoreApplication::processEvents(); }
+
+private:
+    TForm1& runForm_;
+    QPushButton* captionButton_;
+};
 
 } // namespace vl
