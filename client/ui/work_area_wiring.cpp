@@ -3,6 +3,7 @@
 #include "modal_msgbox.h"
 #include "msgbox_kinds.h"
 #include "shell_open.h"
+#include "silent_abort.h"
 #include "startup/program_folder.h"
 #include "ui/action_buttons.h"
 #include "ui/main_window.h"
@@ -213,7 +214,9 @@ void WorkAreaWiring::showRecordWindow(MessageRecordWindow* window, bool saved,
         return;
     }
     buttons_.TempDisableBtns(true, true);
-    window->exec();
+    // An end request that arrived while the buttons were being drawn is not kept waiting.
+    if (!terminationRequested())
+        window->exec();
     buttons_.TempDisableBtns(false, false);
 }
 

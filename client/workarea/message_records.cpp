@@ -25,7 +25,8 @@ bool isArmourHeader(const QString& line)
     return header.match(line).hasMatch();
 }
 
-// The lines that nothing may be joined onto: every BEGIN line and the header lines below it.
+// The lines that nothing may be joined onto besides empty ones: every BEGIN line and the header
+// lines below it.
 std::vector<bool> joinBarriers(const QStringList& lines)
 {
     std::vector<bool> barrier(size_t(lines.size()), false);
@@ -137,7 +138,7 @@ void rejoinWrappedArmourLines(QStringList& lines)
     for (qsizetype i = lines.size() - 1 - kNeverJoinedAtEnd; i >= 1; --i) {
         const QString line = lines.at(i);
         if (line.isEmpty() || line == kBeginLine || line == kEndLine ||
-            line.size() >= kArmourLineLength || barrier[size_t(i - 1)])
+            line.size() >= kArmourLineLength || barrier[size_t(i - 1)] || lines.at(i - 1).isEmpty())
             continue;
         lines[i - 1].append(line);
         lines.removeAt(i);

@@ -60,8 +60,9 @@ RecordTransfer transferFromRecord(MessageRecord record, const QStringList& recor
 // Joins armour lines that a news path wrapped: working upwards from the fourth line from the end
 // to the second, a non-empty line shorter than 64 characters that is not exactly the BEGIN or
 // END line is appended to the line above it, so a run of pieces collapses into one line; the
-// last three lines are never joined. Nothing is ever joined onto a BEGIN line or an armour
-// header line ("Version: ...", directly below BEGIN), so the armour keeps its structure.
+// last three lines are never joined. Nothing is ever joined onto a BEGIN line, an armour header
+// line ("Version: ...", directly below BEGIN) or an empty line (the one that ends the headers),
+// so the armour keeps its structure.
 void rejoinWrappedArmourLines(QStringList& lines);
 
 // Removes empty lines from the end.

@@ -1,4 +1,5 @@
 #include "file_helpers.h"
+#include "qt_printers.h"
 #include "startup/program_folder.h"
 #include "workarea/message_records.h"
 #include "workarea/work_area_text.h"
@@ -44,6 +45,11 @@ struct TransferCase
     RecordTransfer::Outcome outcome;
     QStringList lines;
 };
+
+void PrintTo(const TransferCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class SentTransfer : public ::testing::TestWithParam<TransferCase>
 {
@@ -149,6 +155,11 @@ struct RejoinCase
     QStringList after;
 };
 
+void PrintTo(const RejoinCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class Rejoin : public ::testing::TestWithParam<RejoinCase>
 {
 };
@@ -193,6 +204,11 @@ INSTANTIATE_TEST_SUITE_P(
                           kChecksum, kEnd}),
                    lines({kBegin, QStringLiteral("Version: GnuPG v2"), kPiece40, kFull64, kTail,
                           kChecksum, kEnd})},
+        RejoinCase{"nothing is joined onto the empty line that ends the headers",
+                   lines({kBegin, QStringLiteral("Version: GnuPG v2"), QString(), kPiece40,
+                          kPiece24, kChecksum, kEnd}),
+                   lines({kBegin, QStringLiteral("Version: GnuPG v2"), QString(), kPiece40,
+                          kPiece24, kChecksum, kEnd})},
         RejoinCase{"plain text: the first line takes short lines, is never moved itself",
                    lines({QStringLiteral("Hello"), QStringLiteral("there"), kTail, kTail, kTail}),
                    lines({QStringLiteral("Hellothere"), kTail, kTail, kTail})}),

@@ -1,4 +1,5 @@
 #include "file_helpers.h"
+#include "qt_printers.h"
 #include "workarea/work_area_text.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,11 @@ struct QuoteCase
     int startLine;
     const char* quoted;
 };
+
+void PrintTo(const QuoteCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class QuotePrefix : public ::testing::TestWithParam<QuoteCase>
 {
