@@ -10,6 +10,7 @@
 #include "ui/check_messages_wiring.h"
 #include "ui/design_colours.h"
 #include "ui/gpg_startup.h"
+#include "ui/mint_wiring.h"
 #include "ui/params_panel_wiring.h"
 #include "ui/passphrase_panel.h"
 #include "ui/recipient_menus.h"
@@ -119,6 +120,7 @@ TForm1::TForm1(CredentialStore* store, QWidget* parent)
     paramsPanel_ = std::make_unique<ParamsPanelWiring>(*this, *lifecycle_);
     checkMessages_ = std::make_unique<CheckMessagesWiring>(*this, *lifecycle_, *paramsPanel_);
     workArea_ = std::make_unique<WorkAreaWiring>(*this, lifecycle_->buttons());
+    mint_ = std::make_unique<MintWiring>(*this, *lifecycle_, *paramsPanel_);
     lifecycle_->setParamsPanelCloser([this] { paramsPanel_->closeSilently(); });
     windowCalls_->tempDisableBtns = [this](bool keepPanel, bool disable) {
         lifecycle_->buttons().TempDisableBtns(keepPanel, disable);

@@ -31,6 +31,7 @@ class PassphraseControls;
 class RecipientMenus;
 struct WindowCalls;
 class CheckMessagesWiring;
+class MintWiring;
 class ParamsPanelWiring;
 class WindowLifecycle;
 class WorkAreaWiring;
@@ -77,6 +78,8 @@ public:
     CheckMessagesWiring& checkMessages() { return *checkMessages_; }
     // The toolbar, the work area's commands and menus, and the message-record windows.
     WorkAreaWiring& workArea() { return *workArea_; }
+    // "Mint/Send Message".
+    MintWiring& mint() { return *mint_; }
     // The news-server client: one connection per run, made at the first activation.
     TIdNNTP IdNNTP1;
     using QWidget::focusNextChild;
@@ -224,6 +227,7 @@ private:
     std::unique_ptr<ParamsPanelWiring> paramsPanel_;
     std::unique_ptr<CheckMessagesWiring> checkMessages_;
     std::unique_ptr<WorkAreaWiring> workArea_;
+    std::unique_ptr<MintWiring> mint_;
 };
 
 } // namespace vl
