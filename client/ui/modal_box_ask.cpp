@@ -2,7 +2,7 @@
 
 #include "modal_msgbox.h"
 #include "msgbox_kinds.h"
-#include "silent_abort.h"
+#include "termination.h"
 
 namespace vl {
 
