@@ -22,6 +22,7 @@ struct ToolbarButton
 constexpr int kTop = 1;
 constexpr int kHeight = 17;
 constexpr int kCaptionPixels = 11;
+constexpr int kSymbolPixels = 14; // the font draws these arrows smaller than its letters
 
 const QList<ToolbarButton>& toolbarButtons()
 {
@@ -58,7 +59,7 @@ void createToolbarButtons(TForm1& form)
         button->setObjectName(QLatin1String(design.name));
         button->setGeometry(design.left, kTop, design.width, kHeight);
         QFont font(QLatin1String(design.member == &TForm1::Quotes3 ? "Symbola" : "Verdana"));
-        font.setPixelSize(kCaptionPixels);
+        font.setPixelSize(design.member == &TForm1::Quotes3 ? kSymbolPixels : kCaptionPixels);
         button->setFont(font);
         button->setStyleSheet(QStringLiteral("color: %1;").arg(cssColour(design::Navy)));
         button->setFocusPolicy(Qt::NoFocus);
