@@ -10,6 +10,7 @@
 #include "ui/check_messages_wiring.h"
 #include "ui/design_colours.h"
 #include "ui/gpg_startup.h"
+#include "ui/nym_wizard_wiring.h"
 #include "ui/params_panel_wiring.h"
 #include "ui/passphrase_panel.h"
 #include "ui/recipient_menus.h"
@@ -124,7 +125,7 @@ TForm1::TForm1(CredentialStore* store, QWidget* parent)
                                  [this] { recipientMenus_->BuildMagMenu(); },
                                  [this] { recipientMenus_->BuildAddrMenu(); },
                                  [this] { passphraseControls_->AskSessionPassphrase(); },
-                                 {}});
+                                 [this] { runNymSetupWizard(*this, nymWizardSettings(params_)); }});
 }
 
 TForm1::~TForm1()
