@@ -1,44 +1,40 @@
 #include "gpg/trusted_key.h"
 
+#include "gpg/gpg_keys.h"
 #include "startup/program_folder.h"
 
-#include <QList>
+#include <QFileInfo>
 
 namespace vl {
 
-QString firstPrimaryFingerprint(const QByteArray& colonListing)
+QString trustedKeyPath()
 {
-    bool inPrimary = false;
-    for (QByteArray line : colonListing.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        const QList<QByteArray> fields = line.split(':');
-        const QByteArray& type = fields.front();
-        if (type == "pub") {
-            inPrimary = true;
-        } else if (type == "fpr" && inPrimary && fields.size() > 9) {
-            return QString::fromLatin1(fields.at(9));
-        } else if (type == "sub" || type == "ssb") {
-            inPrimary = false;
-        }
-    }
-    return {};
+    return programFolder() + QStringLiteral("System/trustedkey.asc");
 }
 
-QString trustedKeyFingerprint(const GpgSettings& settings, QString* error)
+TrustedKey readTrustedKey(const GpgSettings& settings, const QString& keyFile)
 {
-    GpgRun run;
-    run.withKeyrings = false;
-    run.arguments = {QStringLiteral("--with-colons"), QStringLiteral("--show-keys"),
-                     programFolder() + QStringLiteral("System/trustedkey.asc")};
-    const GpgResult listed = runGpg(settings, run);
-    const QString fingerprint = firstPrimaryFingerprint(listed.process.output.toLatin1());
-    if (fingerprint.isEmpty() && error) {
-        *error = listed.process.started()
-                     ? QStringLiteral("System/trustedkey.asc holds no key that gpg can read.")
-                     : listed.process.errorText;
+    TrustedKey key;
+    if (!QFileInfo(keyFile).isFile()) {
+        key.error = keyFile + QStringLiteral(" is missing.");
+        return key;
     }
-    return fingerprint;
+    GpgRun run;
+    run.arguments = {QStringLiteral("--with-colons"), QStringLiteral("--fixed-list-mode"),
+                     QStringLiteral("--show-keys"), keyFile};
+    run.withKeyrings = false;
+    const GpgResult shown = runGpg(settings, std::move(run));
+    if (!shown.process.started()) {
+        key.error = shown.process.errorText;
+        return key;
+    }
+    const QList<ListedKey> keys = parseKeyListing(shown.process.output);
+    if (keys.isEmpty() || keys.first().fingerprint.isEmpty()) {
+        key.error = keyFile + QStringLiteral(" holds no public key.");
+        return key;
+    }
+    key.fingerprint = keys.first().fingerprint;
+    return key;
 }
 
 } // namespace vl

@@ -6,12 +6,17 @@
 
 namespace vl {
 
-// The nym server's key as the client was given it: the fingerprint of the first public key in
-// P + "System/trustedkey.asc", read by gpg without importing anything. Empty when the file holds
-// no key gpg can read; *error then says why.
-QString trustedKeyFingerprint(const GpgSettings& settings, QString* error = nullptr);
+// P + "System/trustedkey.asc": the nym server's public key as the client was given it.
+QString trustedKeyPath();
 
-// The fingerprint of the first "pub" record of a "--with-colons" listing.
-QString firstPrimaryFingerprint(const QByteArray& colonListing);
+// The nym server's key: the fingerprint of the first key in the file, as gpg reads it without
+// importing anything. Messages for the nym server go to exactly this key, never to whichever key
+// of the ring carries the server's address in a user ID.
+struct TrustedKey
+{
+    QString fingerprint; // empty: error says why
+    QString error;
+};
+TrustedKey readTrustedKey(const GpgSettings& settings, const QString& keyFile);
 
 } // namespace vl

@@ -253,10 +253,9 @@ bool NymSetupWizard::packageForServer()
              exported.errorString());
         return false;
     }
-    QString error;
-    const QString serverKey = trustedKeyFingerprint(gpg_, &error);
-    if (serverKey.isEmpty()) {
-        fail(error);
+    const TrustedKey serverKey = readTrustedKey(gpg_, trustedKeyPath());
+    if (serverKey.fingerprint.isEmpty()) {
+        fail(serverKey.error);
         return false;
     }
 
@@ -265,7 +264,7 @@ bool NymSetupWizard::packageForServer()
     GpgRun encryption;
     encryption.withKeyrings = false;
     encryption.arguments = {QStringLiteral("--armor"),     QStringLiteral("--always-trust"),
-                            QStringLiteral("--recipient"), serverKey,
+                            QStringLiteral("--recipient"), serverKey.fingerprint,
                             QStringLiteral("--output"),    encryptedPath,
                             QStringLiteral("--encrypt")};
     ProcessRequest request = gpgRequest(gpg_, encryption);

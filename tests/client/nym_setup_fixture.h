@@ -1,20 +1,15 @@
 #pragma once
 
-// A throwaway program folder for the nym set-up: real gpg with the test keys (the key "twin1"
-// plays the nym server, its public key in System/trustedkey.asc), the Mixmaster and mail-sender
-// stand-ins recording what they are given, and a mint header template with the placeholder.
+// A throwaway program folder for the nym set-up: a nym client's folder (real gpg with the test
+// keys, the nym server's key as the trusted key, the Mixmaster and mail-sender stand-ins, which
+// record what they are given) and a mint header template with the placeholder.
 
 #include "file_helpers.h"
-#include "gpg_test_home.h"
-#include "mixmaster/mixmaster.h"
+#include "mixmaster/mint_folder.h"
 #include "pause.h"
-#include "startup/program_folder.h"
-#include "test_paths.h"
 #include "wizard/nym_setup_wizard.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace vl::test {
@@ -24,26 +19,13 @@ class NymSetupFolder : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!home.ok())
-            GTEST_SKIP() << home.error().toStdString();
-        keys = GpgTestKeys::get();
-        ASSERT_NE(keys, nullptr);
-        p = home.programFolder();
-        setProgramFolder(p);
+        if (const QString why = folder.prepare(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        p = folder.P;
         previousPause = setPauseFunction([](int) {});
-        for (const char* folder : {"Mixmaster/sendmail", "System"})
-            ASSERT_TRUE(QDir().mkpath(p + QLatin1String(folder)));
-        ASSERT_TRUE(QFile::link(QStringLiteral(VL_STANDINS_DIR "/mix"), mixProgram()));
-        ASSERT_TRUE(QFile::link(QStringLiteral(VL_STANDINS_DIR "/sendmail"), sendmailProgram()));
-        writeAll(mixCfgPath(), "SENDMAIL " + QFile::encodeName(sendmailProgram()) + "\r\n");
         writeAll(sendmailIniPath(), "[sendmail]\r\nsmtp_server=127.0.0.1\r\nsmtp_port=25\r\n");
         writeAll(p + "System/MintHeaders.txt",
                  "From: your-nym-name-here\nReply-To: your-nym-name-here@nym.example\n");
-        // The nym server's key as the client is given it; its secret stays in the test home only
-        // so that a test can read what was sent.
-        writeAll(p + "System/trustedkey.asc",
-                 runTestGpg(home.home(),
-                            {QStringLiteral("--armor"), QStringLiteral("--export"), serverKey()}));
         record = p.chopped(1) + QStringLiteral(".record");
         qputenv("VL_STANDIN_RECORD", QFile::encodeName(record));
         settings.nymServerDomain = QStringLiteral("nym.example");
@@ -57,14 +39,14 @@ protected:
         qunsetenv("VL_STANDIN_RECORD");
         qunsetenv("VL_MIX_MODE");
         QFile::remove(record);
-        setPauseFunction(previousPause);
+        if (previousPause)
+            setPauseFunction(previousPause);
     }
 
-    QString serverKey() const { return keys->key("twin1").fingerprint; }
+    QString serverKey() const { return folder.server->fingerprint(); }
 
-    GpgTestHome home;
-    const GpgTestKeys* keys = nullptr;
-    QString p;
+    NymClientFolder folder;
+    QString p;      // the program folder, ending in "/"
     QString record; // beside P, so that a scan of P does not find what the stand-ins were given
     PauseFunction previousPause;
     NymWizardSettings settings;

@@ -7,6 +7,7 @@
 #include "pause.h"
 #include "process/process_runner.h"
 #include "process/scrub.h"
+#include "recording_runner.h"
 #include "startup/program_folder.h"
 #include "ui/gpg_startup.h"
 #include "ui/main_window.h"
@@ -177,23 +178,7 @@ TEST(AllMessagesAnswer, AcceptedItIsBothPassphrasesRefusedItIsKeptForNothing)
 
 // -- with real gpg and the real window
 
-// Every child the runs start, recorded on their way to the real runner.
-class RecordingRunner
-{
-public:
-    RecordingRunner()
-    {
-        previous_ = setProcessRunner([this](const ProcessRequest& request) {
-            commandLines.append(QStringList{request.program} + request.arguments);
-            return previous_(request);
-        });
-    }
-    ~RecordingRunner() { setProcessRunner(previous_); }
-    QList<QStringList> commandLines;
-
-private:
-    ProcessRunFunction previous_;
-};
+using test::RecordingRunner;
 
 // Every message of Qt's log while it lives (the program's log on standard error).
 class RecordingLog

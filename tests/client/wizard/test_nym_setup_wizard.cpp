@@ -2,7 +2,7 @@
 // for the whole run, the real pingrove refreshing from an HTTP server on 127.0.0.1.
 #include "gpg/gpg_keys.h"
 #include "nym_setup_fixture.h"
-#include "process/process_runner.h"
+#include "recording_runner.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -17,7 +17,6 @@
 namespace vl {
 namespace {
 
-using test::GpgTestKeys;
 using test::readAll;
 using test::writeAll;
 
@@ -79,24 +78,6 @@ public:
     QString acceptedHSub;
 };
 
-// Every child the set-up starts, on its way to the real runner.
-class RecordingRunner
-{
-public:
-    RecordingRunner()
-    {
-        previous_ = setProcessRunner([this](const ProcessRequest& request) {
-            commandLines.append(QStringList{request.program} + request.arguments);
-            return previous_(request);
-        });
-    }
-    ~RecordingRunner() { setProcessRunner(previous_); }
-    QList<QStringList> commandLines;
-
-private:
-    ProcessRunFunction previous_;
-};
-
 class NymSetup : public test::NymSetupFolder
 {
 protected:
@@ -115,7 +96,8 @@ protected:
 
     QByteArray listing(const QStringList& what) const
     {
-        return test::runTestGpg(home.home(), QStringList{QStringLiteral("--with-colons")} + what);
+        return test::runTestGpg(folder.home.home(),
+                                QStringList{QStringLiteral("--with-colons")} + what);
     }
 
     // The first listed key under the name, with its colon record.
@@ -229,8 +211,8 @@ TEST_F(NymSetup, AFailedSendRemovesExactlyTheNewKeyPair)
 
     EXPECT_TRUE(keysNamed(QStringLiteral("Bob.Smith")).isEmpty());
     EXPECT_EQ(listing({QStringLiteral("--list-secret-keys")}), before) << "another key was lost";
-    EXPECT_EQ(QDir(home.home() + "/private-keys-v1.d").entryList(QDir::Files).size(),
-              QDir(GpgTestKeys::get()->templateHome() + "/private-keys-v1.d")
+    EXPECT_EQ(QDir(folder.home.home() + "/private-keys-v1.d").entryList(QDir::Files).size(),
+              QDir(test::GpgTestKeys::get()->templateHome() + "/private-keys-v1.d")
                   .entryList(QDir::Files)
                   .size());
     for (const char* gone : {"GnuPG/pubkey.asc", "GnuPG/fingerprint.txt", "GnuPG/hSub.txt",
@@ -242,8 +224,8 @@ TEST_F(NymSetup, AFailedSendRemovesExactlyTheNewKeyPair)
 
 TEST_F(NymSetup, WithoutTheServersKeyInTheHomeNothingIsSentAndTheNewPairGoes)
 {
-    test::runTestGpg(home.home(), {QStringLiteral("--yes"),
-                                   QStringLiteral("--delete-secret-and-public-key"), serverKey()});
+    test::runTestGpg(folder.home.home(),
+                     {QStringLiteral("--yes"), QStringLiteral("--delete-keys"), serverKey()});
     answerEveryBox();
     host.answers.resize(8); // up to the package notice, then the notice naming the file
     NymSetupWizard(host, settings).run();
@@ -300,7 +282,7 @@ TEST_F(NymSetup, AWholeSetUpSendsTheKeyAndHSubToTheNymServer)
 
     settings.keyLength = QStringLiteral("4096");
     answerEveryBox();
-    RecordingRunner runner;
+    test::RecordingRunner runner;
     NymSetupWizard(host, settings).run();
     server.kill();
     server.waitForFinished(5000);
@@ -343,12 +325,7 @@ TEST_F(NymSetup, AWholeSetUpSendsTheKeyAndHSubToTheNymServer)
                                    "Subject: No Subject\r\n\r\n-----BEGIN PGP MESSAGE-----\r\n"))
         << message.toStdString();
     const QByteArray armour = message.mid(message.indexOf("-----BEGIN"));
-    QProcess decrypt;
-    decrypt.start(QStringLiteral("gpg"), {"--homedir", home.home(), "--batch", "--decrypt"});
-    decrypt.write(armour);
-    decrypt.closeWriteChannel();
-    ASSERT_TRUE(decrypt.waitForFinished(30000));
-    const QByteArray package = decrypt.readAllStandardOutput();
+    const QByteArray package = folder.server->open(armour).plain;
     EXPECT_EQ(package,
               readAll(p + "GnuPG/pubkey.asc").replace("\n", "\r\n") + QByteArray("Hsub: ") + kHSub);
 
@@ -360,7 +337,8 @@ TEST_F(NymSetup, AWholeSetUpSendsTheKeyAndHSubToTheNymServer)
     // Every gpg run worked on the client's own home.
     for (const QStringList& command : runner.commandLines) {
         if (command.front().endsWith(QLatin1String("GnuPG/gpg"))) {
-            EXPECT_TRUE(command.join(' ').contains(QStringLiteral("--homedir ") + home.home()))
+            EXPECT_TRUE(
+                command.join(' ').contains(QStringLiteral("--homedir ") + folder.home.home()))
                 << command.join(' ').toStdString();
         }
     }
