@@ -3,6 +3,7 @@
 #include "colour.h"
 #include "keyboard_state.h"
 #include "secure_memory.h"
+#include "silent_abort.h"
 #include "startup/data_files.h"
 #include "startup/param_file.h"
 #include "startup/program_folder.h"
@@ -126,7 +127,11 @@ TForm1::TForm1(CredentialStore* store, QWidget* parent)
     lifecycle_->setStartupSteps({[this] { return AcquireGpgKeys(*this, *windowCalls_); },
                                  [this] { recipientMenus_->BuildMagMenu(); },
                                  [this] { recipientMenus_->BuildAddrMenu(); },
-                                 [this] { passphraseControls_->AskSessionPassphrase(); },
+                                 [this] {
+                                     // Abandoned for the end: so is the rest of the start-up.
+                                     if (!passphraseControls_->AskSessionPassphrase())
+                                         throw SilentAbort();
+                                 },
                                  [this] { runNymSetupWizard(*this, nymWizardSettings(params_)); }});
 }
 
