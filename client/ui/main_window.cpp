@@ -11,6 +11,7 @@
 #include "ui/check_messages_wiring.h"
 #include "ui/design_colours.h"
 #include "ui/gpg_startup.h"
+#include "ui/nym_wizard_wiring.h"
 #include "ui/mint_wiring.h"
 #include "ui/params_panel_wiring.h"
 #include "ui/passphrase_panel.h"
@@ -134,7 +135,7 @@ TForm1::TForm1(CredentialStore* store, QWidget* parent)
                                      if (!passphraseControls_->AskSessionPassphrase())
                                          throw SilentAbort();
                                  },
-                                 {}});
+                                 [this] { runNymSetupWizard(*this, nymWizardSettings(params_)); }});
 }
 
 TForm1::~TForm1()

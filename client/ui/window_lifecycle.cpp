@@ -425,7 +425,7 @@ bool WindowLifecycle::throwKeyIdOn() const
 }
 QString WindowLifecycle::nymServerDomain() const
 {
-    return nymServerDomain_;
+    return form_.paramSettings().NymServerDomain;
 }
 void WindowLifecycle::setTrustedKeyId(const QString& id)
 {
