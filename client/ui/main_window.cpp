@@ -16,7 +16,9 @@
 #include "ui/params_panel_wiring.h"
 #include "ui/passphrase_panel.h"
 #include "ui/recipient_menus.h"
+#include "ui/toolbar.h"
 #include "ui/window_lifecycle.h"
+#include "ui/work_area_wiring.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -119,6 +121,7 @@ TForm1::TForm1(CredentialStore* store, QWidget* parent)
     lifecycle_ = std::make_unique<WindowLifecycle>(*this);
     paramsPanel_ = std::make_unique<ParamsPanelWiring>(*this, *lifecycle_);
     checkMessages_ = std::make_unique<CheckMessagesWiring>(*this, *lifecycle_, *paramsPanel_);
+    workArea_ = std::make_unique<WorkAreaWiring>(*this, lifecycle_->buttons());
     mint_ = std::make_unique<MintWiring>(*this, *lifecycle_, *paramsPanel_);
     lifecycle_->setParamsPanelCloser([this] { paramsPanel_->closeSilently(); });
     windowCalls_->tempDisableBtns = [this](bool keepPanel, bool disable) {
@@ -173,6 +176,7 @@ void TForm1::createComponents()
     OTP1->setFont(pixelFont(QStringLiteral("Verdana"), 11));
     OTP1->setStyleSheet(QStringLiteral("color: %1;").arg(cssColour(design::Navy)));
     OTP1->hide();
+    createToolbarButtons(*this);
 
     Memo1 = named(new QPlainTextEdit(this), "Memo1");
     Memo1->setGeometry(0, 219, kWidth, 255);
