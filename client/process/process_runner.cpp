@@ -1,6 +1,7 @@
 #include "process/process_runner.h"
 
 #include "pause.h"
+#include "save_file.h"
 #include "secure_memory.h"
 
 #include <QCoreApplication>
@@ -292,15 +293,10 @@ ProcessResult ExecAndWait(ProcessRequest request, ShowMode show)
 
 bool WriteBatFile(const QString& fileName, const QString& text, QString* error)
 {
-    QFile file(fileName);
-    const QByteArray line = text.toLocal8Bit() + "\r\n";
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(line) != line.size() ||
-        !file.flush()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    const SaveResult saved = saveFile(fileName, text.toLocal8Bit() + "\r\n");
+    if (!saved && error)
+        *error = saved.error;
+    return saved.ok;
 }
 
 } // namespace vl
