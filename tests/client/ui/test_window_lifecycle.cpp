@@ -59,7 +59,8 @@ protected:
         write("Stunnel/stunnel", "");
         write("Stunnel/rec.cfg", "foreground = yes\n");
         write("param.txt", "stunneldelay=1000\r\n");
-        store.write(SettingsStorage::subjectSecretName(), QStringLiteral("secret subject"));
+        store.write(SettingsStorage::subjectSecretName(dir.path()),
+                    QStringLiteral("secret subject"));
         previousQuery = setModifierQuery([this] { return modifiers; });
         previousPause = setPauseFunction([this](int ms) { pauses.push_back(ms); });
         group.addArticle(4990, "an older subject", "body");
@@ -186,7 +187,8 @@ TEST_F(Lifecycle, APortOutOfRangeOrAControlCharacterIsRefusedBeforeAnyConnection
            "'Retrieve host username:password'"}}) {
         writeIni(extra, port);
         if (!extra.isEmpty())
-            store.write(SettingsStorage::loginSecretName(), QStringLiteral("user:pa\nss"));
+            store.write(SettingsStorage::loginSecretName(dir.path()),
+                        QStringLiteral("user:pa\nss"));
         boxes.clear();
         auto form = makeForm();
         start(*form);
@@ -237,7 +239,7 @@ TEST_F(Lifecycle, AFailedStepLeavesOnlyCloseAndParamsUsable)
 TEST_F(Lifecycle, TheWizardOfferClosedWithoutAButtonCountsAsNo)
 {
     writeIni();
-    store.remove(SettingsStorage::subjectSecretName());
+    store.remove(SettingsStorage::subjectSecretName(dir.path()));
     answers = {0};
     auto form = makeForm();
     start(*form);
@@ -320,7 +322,7 @@ TEST_F(Lifecycle, ASecretThatCouldNotBeKeptIsToldOnceAtClose)
     EXPECT_FALSE(form->isVisible());
     ASSERT_EQ(boxes.size(), 2u); // the quit question, then one notice
     EXPECT_EQ(boxes[1].kind, 1);
-    EXPECT_TRUE(boxes[1].message.contains(QStringLiteral("was not kept")))
+    EXPECT_TRUE(boxes[1].message.contains(QStringLiteral("not kept")))
         << boxes[1].message.toStdString();
     EXPECT_FALSE(read("vesperline.ini").contains("secret subject"));
 }
@@ -486,7 +488,7 @@ protected:
 TEST_F(RealBoxes, EscapeOnTheWizardOfferCountsAsNoWhileSetupRunsTheWizard)
 {
     writeIni();
-    store.remove(SettingsStorage::subjectSecretName());
+    store.remove(SettingsStorage::subjectSecretName(dir.path()));
     {
         auto form = makeRealForm();
         whenBoxShown([this] {
