@@ -266,9 +266,15 @@ void WindowLifecycle::reportStorageProblems()
     // Said while the user can still act on it; a close forced by a signal asks nothing.
     // Said once: the close that follows the Close button saves again.
     const QStringList& errors = form_.storageStatus().errors;
-    if (errors.isEmpty() || terminationRequested() || storageProblemsReported_)
+    if (errors.isEmpty() || storageProblemsReported_)
         return;
     storageProblemsReported_ = true;
+    if (terminationRequested()) {
+        // Nobody is there to answer a box, and nothing else would tell.
+        for (const QString& error : errors)
+            qWarning().noquote() << "vesperline: at close:" << error;
+        return;
+    }
     notice(errors.join(QStringLiteral("\r")));
 }
 

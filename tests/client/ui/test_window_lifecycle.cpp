@@ -327,6 +327,37 @@ TEST_F(Lifecycle, ASecretThatCouldNotBeKeptIsToldOnceAtClose)
     EXPECT_FALSE(read("vesperline.ini").contains("secret subject"));
 }
 
+// What Qt's default handler would print on standard error, kept for the test to read.
+QStringList warnings;
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtWarningMsg)
+        warnings << message;
+}
+
+TEST_F(Lifecycle, ASaveThatFailsAtACloseForcedByASignalIsSaidOnStandardError)
+{
+    writeIni();
+    modifiers = Qt::ShiftModifier;
+    auto form = makeForm();
+    start(*form);
+    // vesperline.ini can no longer be replaced.
+    ASSERT_TRUE(QFile::remove(programFolder() + QStringLiteral("vesperline.ini")));
+    ASSERT_TRUE(QDir(programFolder()).mkdir(QStringLiteral("vesperline.ini")));
+    boxes.clear();
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+    requestTermination();
+    form->lifecycle().endRequested();
+    qInstallMessageHandler(previous);
+    clearTerminationRequest();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(boxes.empty()) << "a box nobody can answer";
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(warnings[0].contains(programFolder() + QStringLiteral("vesperline.ini")))
+        << warnings[0].toStdString();
+}
+
 TEST_F(Lifecycle, ClosingEndsTheTunnelKeepsTheWatermarkAndLeavesNoPlainText)
 {
     writeIni();
