@@ -440,9 +440,10 @@ void WindowLifecycle::setTrustedKeyId(const QString& id)
 
 void WindowLifecycle::FixMixCfgSendmail()
 {
+    // The start-up goes on: only a later send needs the new line.
     QString error;
     if (!vl::FixMixCfgSendmail(&error))
-        qWarning().noquote() << "mix.cfg not rewritten:" << error;
+        notice(error);
 }
 
 void WindowLifecycle::restoreWindowPosition()

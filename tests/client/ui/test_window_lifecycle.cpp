@@ -5,6 +5,7 @@
 #include "nntp_test_server.h"
 #include "pause.h"
 #include "silent_abort.h"
+#include "small_filesystem.h"
 #include "startup/persisted_settings.h"
 #include "startup/program_folder.h"
 #include "ui/main_window.h"
@@ -325,6 +326,36 @@ TEST_F(Lifecycle, ASecretThatCouldNotBeKeptIsToldOnceAtClose)
     EXPECT_TRUE(boxes[1].message.contains(QStringLiteral("not kept")))
         << boxes[1].message.toStdString();
     EXPECT_FALSE(read("vesperline.ini").contains("secret subject"));
+}
+
+TEST_F(Lifecycle, AMixCfgThatCannotBeRewrittenIsToldAndTheStartUpGoesOn)
+{
+    writeIni();
+    modifiers = Qt::ShiftModifier;
+    // mix.cfg lives on a full disk, reached through a link.
+    test::SmallFilesystem fs;
+    ASSERT_TRUE(fs.valid());
+    const QString real = fs.filePath(QStringLiteral("mix.cfg"));
+    QFile::remove(programFolder() + QStringLiteral("Mixmaster/mix.cfg"));
+    {
+        QFile f(real);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("SENDMAIL old\r\n");
+    }
+    ASSERT_TRUE(QFile::link(real, programFolder() + QStringLiteral("Mixmaster/mix.cfg")));
+    fs.fill();
+    auto form = makeForm();
+    start(*form);
+    fs.release();
+    const auto told = std::find_if(boxes.begin(), boxes.end(), [&](const auto& b) {
+        return b.message.contains(programFolder() + QStringLiteral("Mixmaster/mix.cfg")) &&
+               b.message.contains(QStringLiteral("left as it was"));
+    });
+    EXPECT_NE(told, boxes.end());
+    EXPECT_FALSE(form->clientState().StartupFailed);
+    QFile f(real);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "SENDMAIL old\r\n");
 }
 
 // What Qt's default handler would print on standard error, kept for the test to read.
