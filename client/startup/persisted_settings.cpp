@@ -317,9 +317,9 @@ StorageStatus SettingsStorage::restore(PersistedValues& values)
     }
     status.errors << problems.texts();
 
+    // The text names the file, the reason, and that the file was left as it was.
     if (iniChanged && !ini.save(iniPath_))
-        status.errors
-            << QStringLiteral("vesperline.ini could not be written: %1").arg(ini.errorString());
+        status.errors << ini.errorString();
     return status;
 }
 
@@ -366,8 +366,7 @@ StorageStatus SettingsStorage::save(const PersistedValues& values)
     status.errors << problems.texts();
 
     if (!ini.save(iniPath_))
-        status.errors
-            << QStringLiteral("vesperline.ini could not be written: %1").arg(ini.errorString());
+        status.errors << ini.errorString();
     return status;
 }
 
