@@ -4,6 +4,7 @@
 #include "local_msgbox.h"
 #include "modal_msgbox.h"
 #include "process/process_runner.h"
+#include "session_bus.h"
 #include "silent_abort.h"
 #include "startup/program_folder.h"
 #include "ui/console_window.h"
@@ -35,6 +36,7 @@ void protectProcess()
 int MainProgram(int argc, char* argv[])
 {
     protectProcess();
+    preventSessionBusAutolaunch();
     QApplication app(argc, argv);
     setProgramFolder(QCoreApplication::applicationDirPath());
     QDir::setCurrent(programFolder());
