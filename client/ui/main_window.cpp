@@ -14,10 +14,13 @@
 #include "ui/gpg_startup.h"
 #include "ui/message_grid.h"
 #include "ui/mint_wiring.h"
+#include "ui/nym_wizard_wiring.h"
 #include "ui/params_panel_wiring.h"
 #include "ui/passphrase_panel.h"
 #include "ui/recipient_menus.h"
+#include "ui/toolbar.h"
 #include "ui/window_lifecycle.h"
+#include "ui/work_area_wiring.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -120,8 +123,10 @@ TForm1::TForm1(CredentialStore* store, QWidget* parent)
     lifecycle_ = std::make_unique<WindowLifecycle>(*this);
     paramsPanel_ = std::make_unique<ParamsPanelWiring>(*this, *lifecycle_);
     checkMessages_ = std::make_unique<CheckMessagesWiring>(*this, *lifecycle_, *paramsPanel_);
+    workArea_ = std::make_unique<WorkAreaWiring>(*this, lifecycle_->buttons());
     messageGrid_ = std::make_unique<MessageGrid>(*this, *paramsPanel_);
     download_ = std::make_unique<DownloadWiring>(*this, *lifecycle_, *paramsPanel_, *messageGrid_);
+    workArea_->hooks().ClearGrid2Click = [this] { messageGrid_->ClearGrid2Click(); };
     mint_ = std::make_unique<MintWiring>(*this, *lifecycle_, *paramsPanel_);
     lifecycle_->setParamsPanelCloser([this] { paramsPanel_->closeSilently(); });
     windowCalls_->tempDisableBtns = [this](bool keepPanel, bool disable) {
@@ -135,7 +140,7 @@ TForm1::TForm1(CredentialStore* store, QWidget* parent)
                                      if (!passphraseControls_->AskSessionPassphrase())
                                          throw SilentAbort();
                                  },
-                                 {}});
+                                 [this] { runNymSetupWizard(*this, nymWizardSettings(params_)); }});
 }
 
 TForm1::~TForm1()
@@ -176,12 +181,7 @@ void TForm1::createComponents()
     OTP1->setFont(pixelFont(QStringLiteral("Verdana"), 11));
     OTP1->setStyleSheet(QStringLiteral("color: %1;").arg(cssColour(design::Navy)));
     OTP1->hide();
-    Clear2 = named(new QPushButton(QStringLiteral("Clear^"), Panel20), "Clear2");
-    Clear2->setGeometry(2, 1, 50, 17);
-    Clear2->setFont(pixelFont(QStringLiteral("Verdana"), 11));
-    Clear2->setStyleSheet(QStringLiteral("color: %1;").arg(cssColour(design::Navy)));
-    Clear2->setToolTip(QStringLiteral("Clear grid"));
-    Clear2->setFocusPolicy(Qt::NoFocus);
+    createToolbarButtons(*this);
 
     Memo1 = named(new QPlainTextEdit(this), "Memo1");
     Memo1->setGeometry(0, 219, kWidth, 255);
@@ -351,12 +351,6 @@ void TForm1::createRecipientMenus()
         named(new QAction(QStringLiteral("Decrypt on click"), this), "DecryptyOnClick1");
     DecryptyOnClick1->setCheckable(true);
     DecryptyOnClick1->setEnabled(false);
-    for (QAction** item : {&ClearGrid1, &ClearGrid2}) {
-        *item = new QAction(QStringLiteral("Clear grid"), this);
-        (*item)->setVisible(false);
-    }
-    ClearGrid1->setObjectName(QStringLiteral("ClearGrid1"));
-    ClearGrid2->setObjectName(QStringLiteral("ClearGrid2"));
 }
 
 void TForm1::createPassphrasePanel()

@@ -37,6 +37,7 @@ class MessageGrid;
 class MintWiring;
 class ParamsPanelWiring;
 class WindowLifecycle;
+class WorkAreaWiring;
 
 // The main window. It holds the components and the client's state records; the work is done by
 // plain functions it calls. Component names are the object names and the member names.
@@ -81,6 +82,8 @@ public:
     // The message grid with the downloaded messages, and "Download Messages".
     MessageGrid& messageGrid() { return *messageGrid_; }
     DownloadWiring& download() { return *download_; }
+    // The toolbar, the work area's commands and menus, and the message-record windows.
+    WorkAreaWiring& workArea() { return *workArea_; }
     // "Mint/Send Message".
     MintWiring& mint() { return *mint_; }
     // The news-server client: one connection per run, made at the first activation.
@@ -94,10 +97,16 @@ public:
     // The toolbar strip and its external-program button.
     QWidget* Panel20 = nullptr;
     QPushButton* OTP1 = nullptr;
-    // "Clear grid" on the toolbar, and the grid menu's two hidden items of the same name.
+    QPushButton* Clear1 = nullptr;
     QPushButton* Clear2 = nullptr;
-    QAction* ClearGrid1 = nullptr;
-    QAction* ClearGrid2 = nullptr;
+    QPushButton* Copy1 = nullptr;
+    QPushButton* Quotes3 = nullptr;
+    QPushButton* RecvMsg1 = nullptr;
+    QPushButton* SentMsg1 = nullptr;
+    QPushButton* Log1 = nullptr;
+    QPushButton* Sign1 = nullptr;
+    QPushButton* Verify1 = nullptr;
+    QPushButton* Symmetric1 = nullptr;
     // The one-shot step after a click on the grid.
     QTimer* Timer1 = nullptr;
 
@@ -191,6 +200,8 @@ public:
     QPushButton* XX = nullptr; // the Stunnel file's "Default"
     QLabel* WarnKeyID1 = nullptr;
     QSystemTrayIcon* TrayIcon1 = nullptr;
+    // The Params panel's "File" button, which opens param.txt.
+    QPushButton* FileBtn1 = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -225,6 +236,7 @@ private:
     std::unique_ptr<CheckMessagesWiring> checkMessages_;
     std::unique_ptr<MessageGrid> messageGrid_;
     std::unique_ptr<DownloadWiring> download_;
+    std::unique_ptr<WorkAreaWiring> workArea_;
     std::unique_ptr<MintWiring> mint_;
 };
 

@@ -3,13 +3,13 @@
 #include "colour.h"
 #include "modal_msgbox.h"
 #include "msgbox_kinds.h"
-#include "news/armour_rejoin.h"
 #include "news/grid_marks.h"
 #include "secret_entry.h"
 #include "secure_memory.h"
 #include "ui/design_colours.h"
 #include "ui/main_window.h"
 #include "ui/params_panel_wiring.h"
+#include "workarea/message_records.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -78,9 +78,6 @@ MessageGrid::MessageGrid(TForm1& form, ParamsPanelWiring& params) : form_(form),
     form_.Timer1->setInterval(0);
     form_.Timer1->setSingleShot(true);
     connect(form_.Timer1, &QTimer::timeout, this, &MessageGrid::Timer1Timer);
-    connect(form_.Clear2, &QPushButton::clicked, this, &MessageGrid::ClearGrid2Click);
-    for (QAction* item : {form_.ClearGrid1, form_.ClearGrid2})
-        connect(item, &QAction::triggered, this, &MessageGrid::ClearGrid2Click);
 }
 
 bool MessageGrid::eventFilter(QObject* watched, QEvent* event)
@@ -139,7 +136,7 @@ void MessageGrid::StringGrid1SelectCell(int row)
     form_.StringGrid1->viewport()->update();
 
     QStringList lines = store_.messageText(row).split(QStringLiteral("\r\n"));
-    rejoinWrappedLines(lines);
+    rejoinWrappedArmourLines(lines);
     form_.Memo1->setPlainText(lines.join(QLatin1Char('\n')));
     if (form_.DecryptyOnClick1->isChecked() && decrypt_)
         decrypt_();

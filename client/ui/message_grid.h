@@ -14,8 +14,9 @@ class TForm1;
 
 // The message grid StringGrid1 on the main window: its drawing (unread, current and plain
 // rows), the selection that shows a row's message in the work area, the one-shot step through
-// Timer1 that lets the same row be selected again, and "Clear grid". It owns the store of the
-// downloaded messages that the rows show.
+// Timer1 that lets the same row be selected again, and "Clear grid" (reached through the
+// toolbar's "Clear^" and the grid menu, which the work area's wiring owns). It owns the store of
+// the downloaded messages that the rows show.
 //
 // Rows are numbered as the user sees them: row 0 the titles (the table's header), the messages
 // from row 1, then one empty row.

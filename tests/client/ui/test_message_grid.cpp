@@ -1,6 +1,5 @@
 #include "colour.h"
 #include "form_fixture.h"
-#include "news/armour_rejoin.h"
 #include "news/grid_marks.h"
 #include "nntp_test_server.h"
 #include "ui/download_wiring.h"
@@ -22,41 +21,6 @@
 
 namespace vl {
 namespace {
-
-// -- the re-join of wrapped lines
-
-TEST(ArmourRejoin, JoinsWrappedPiecesButNeverTheArmourFrame)
-{
-    const QString b64 = QString(64, QLatin1Char('A'));
-    struct Case
-    {
-        const char* name;
-        QStringList in;
-        QStringList out;
-    };
-    const Case cases[] = {
-        {"WrappedPieces",
-         {"-----BEGIN PGP MESSAGE-----", "", b64, "BBBB", "CCCC", b64, "DD", "=abcd",
-          "-----END PGP MESSAGE-----"},
-         {"-----BEGIN PGP MESSAGE-----", "", b64 + "BBBBCCCC", b64, "DD", "=abcd",
-          "-----END PGP MESSAGE-----"}},
-        // Header lines stay as they are, and so does the empty line that ends them.
-        {"ArmourHeaders",
-         {"-----BEGIN PGP MESSAGE-----", "Version: GnuPG v2", "Comment: x", "", "short", b64, "EE",
-          "=abcd", "-----END PGP MESSAGE-----"},
-         {"-----BEGIN PGP MESSAGE-----", "Version: GnuPG v2", "Comment: x", "", "short", b64, "EE",
-          "=abcd", "-----END PGP MESSAGE-----"}},
-        // A plain text: the first line takes the short lines below it; the last three stay.
-        {"PlainText", {"Hi", "there", "you", "a", "b", "c"}, {"Hithereyou", "a", "b", "c"}},
-        {"FewLines", {"a", "b", "c"}, {"a", "b", "c"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QStringList lines = c.in;
-        rejoinWrappedLines(lines);
-        EXPECT_EQ(lines, c.out);
-    }
-}
 
 TEST(GridMarks, RowsAboveTwoHundredFiftyFiveAreNeverMarked)
 {
