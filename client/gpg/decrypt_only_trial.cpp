@@ -14,14 +14,6 @@ const QString kPlainFile = QStringLiteral("plain.txt");
 const QString kOutputFile = QStringLiteral("encrypt.txt");
 const QString kInputFile = QStringLiteral("encrypt.txt.gpg");
 
-void scrubAndDelete(const QString& path)
-{
-    if (!QFile::exists(path))
-        return;
-    ScrubFile(path);
-    QFile::remove(path);
-}
-
 bool writeWhole(const QString& path, const QByteArray& bytes, QString& error)
 {
     QFile file(path);
@@ -66,7 +58,7 @@ TrialOutcome CheckAllMsgs(const GpgSettings& settings, const QByteArray& body,
             QStringLiteral("Could not write %1: %2").arg(dir.filePath(kCommandFile), outcome.error);
         return outcome;
     }
-    scrubAndDelete(dir.filePath(kOutputFile));
+    ScrubAndDelete(dir.filePath(kOutputFile));
     if (!writeWhole(dir.filePath(kInputFile), body, outcome.error))
         return outcome;
 
@@ -76,9 +68,9 @@ TrialOutcome CheckAllMsgs(const GpgSettings& settings, const QByteArray& body,
                        QFile::exists(dir.filePath(kOutputFile));
     if (outcome.accepted) {
         for (const QString& name : trialFileNames())
-            scrubAndDelete(dir.filePath(name));
+            ScrubAndDelete(dir.filePath(name));
     } else {
-        scrubAndDelete(dir.filePath(kOutputFile));
+        ScrubAndDelete(dir.filePath(kOutputFile));
     }
     return outcome;
 }
