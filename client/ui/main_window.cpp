@@ -124,7 +124,7 @@ TForm1::TForm1(CredentialStore* store, QWidget* parent)
     paramsPanel_ = std::make_unique<ParamsPanelWiring>(*this, *lifecycle_);
     checkMessages_ = std::make_unique<CheckMessagesWiring>(*this, *lifecycle_, *paramsPanel_);
     workArea_ = std::make_unique<WorkAreaWiring>(*this, lifecycle_->buttons());
-    messageGrid_ = std::make_unique<MessageGrid>(*this, *paramsPanel_);
+    messageGrid_ = std::make_unique<MessageGrid>(*this, *paramsPanel_, lifecycle_->buttons());
     download_ = std::make_unique<DownloadWiring>(*this, *lifecycle_, *paramsPanel_, *messageGrid_);
     workArea_->hooks().ClearGrid2Click = [this] { messageGrid_->ClearGrid2Click(); };
     mint_ = std::make_unique<MintWiring>(*this, *lifecycle_, *paramsPanel_);

@@ -6,6 +6,7 @@
 #include "news/grid_marks.h"
 #include "secret_entry.h"
 #include "secure_memory.h"
+#include "ui/action_buttons.h"
 #include "ui/design_colours.h"
 #include "ui/main_window.h"
 #include "ui/params_panel_wiring.h"
@@ -64,7 +65,8 @@ QTableWidgetItem* cell(const QString& text)
 
 } // namespace
 
-MessageGrid::MessageGrid(TForm1& form, ParamsPanelWiring& params) : form_(form), params_(params)
+MessageGrid::MessageGrid(TForm1& form, ParamsPanelWiring& params, ActionButtons& buttons)
+    : form_(form), params_(params), buttons_(buttons)
 {
     QTableWidget* grid = form_.StringGrid1;
     grid->setRowCount(1);
@@ -82,8 +84,10 @@ MessageGrid::MessageGrid(TForm1& form, ParamsPanelWiring& params) : form_(form),
 
 bool MessageGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    // While an operation runs (a pause of its own keeps the window live) a click would close
+    // the Params panel the way that gives the buttons back.
     if (watched == form_.StringGrid1->viewport() && event->type() == QEvent::MouseButtonRelease &&
-        form_.StringGrid1->isEnabled()) {
+        form_.StringGrid1->isEnabled() && !buttons_.busy()) {
         StringGrid1Click();
         StringGrid1MouseUp();
     }

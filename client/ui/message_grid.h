@@ -9,6 +9,7 @@
 
 namespace vl {
 
+class ActionButtons;
 class ParamsPanelWiring;
 class TForm1;
 
@@ -24,7 +25,7 @@ class MessageGrid final : public QObject
 {
     Q_OBJECT
 public:
-    MessageGrid(TForm1& form, ParamsPanelWiring& params);
+    MessageGrid(TForm1& form, ParamsPanelWiring& params, ActionButtons& buttons);
 
     DownloadedMessages& store() { return store_; }
 
@@ -53,6 +54,7 @@ protected:
 private:
     TForm1& form_;
     ParamsPanelWiring& params_;
+    ActionButtons& buttons_;
     DownloadedMessages store_;
     std::function<void()> decrypt_;
 };

@@ -231,5 +231,26 @@ TEST_F(DownloadOnForm, ButtonsStayDisabledAndACloseWaitsUntilTheDownloadHasEnded
     EXPECT_FALSE(form->isVisible());
 }
 
+// The nothing-new display leaves the grid enabled while its pause keeps the window live: a click
+// on the grid then must not close the Params panel the way that enables the buttons.
+TEST_F(DownloadOnForm, AClickOnTheGridDuringTheRunGivesNoButtonBack)
+{
+    group.addArticle(11, "plain", "one");
+    form->HighWtrMark->setText(QStringLiteral("11"));
+    bool checked = false;
+    onLongPause = [&] {
+        if (checked)
+            return;
+        checked = true;
+        QTest::mouseClick(form->StringGrid1->viewport(), Qt::LeftButton, {}, QPoint(20, 5));
+        EXPECT_FALSE(form->ParamsButton->isEnabled());
+        EXPECT_FALSE(form->GetHeadersButton->isEnabled());
+    };
+    click();
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(form->download().lastResult().nothingNew);
+    EXPECT_TRUE(form->GetHeadersButton->isEnabled());
+}
+
 } // namespace
 } // namespace vl
