@@ -333,6 +333,28 @@ TEST_F(DownloadTest, ALostConnectionLeavesTheWatermarkAtTheLastArticleExamined)
     EXPECT_TRUE(logFile().contains(" Download failed: "));
 }
 
+// A refused request part-way ends the run there; the replies already on their way are read, so
+// the connection answers its next command in step.
+TEST_F(DownloadTest, ARefusedRequestEndsTheRunAndLeavesTheConnectionInStep)
+{
+    view.wm = 1000;
+    for (int k = 1; k <= 12; ++k)
+        add(1000 + k, "x", "5");
+    handler = [inner = group.handler()](const std::string& command) {
+        if (command == "ARTICLE 1004")
+            return test::Answer::send("503 program fault\r\n");
+        return inner(command);
+    };
+    const DownloadResult result = run();
+    EXPECT_FALSE(result.completed);
+    EXPECT_EQ(view.wm, 1003);
+    ASSERT_EQ(view.notices.size(), 1);
+    EXPECT_TRUE(view.notices[0].contains("503 program fault"));
+    TIdMessage msg;
+    ASSERT_TRUE(nntp.NntpFetchArticle(msg, 1012));
+    EXPECT_EQ(msg.HeaderValue("Subject"), "x");
+}
+
 TEST_F(DownloadTest, TheRedownloadQuestion)
 {
     add(1001, hSub(1), "5");
