@@ -9,6 +9,7 @@
 #include "startup/startup_steps.h"
 #include "ui/check_messages_wiring.h"
 #include "ui/design_colours.h"
+#include "ui/gpg_operations_wiring.h"
 #include "ui/gpg_startup.h"
 #include "ui/params_panel_wiring.h"
 #include "ui/passphrase_panel.h"
@@ -116,6 +117,8 @@ TForm1::TForm1(CredentialStore* store, QWidget* parent)
     lifecycle_ = std::make_unique<WindowLifecycle>(*this);
     paramsPanel_ = std::make_unique<ParamsPanelWiring>(*this, *lifecycle_);
     checkMessages_ = std::make_unique<CheckMessagesWiring>(*this, *lifecycle_, *paramsPanel_);
+    gpgOperations_ = std::make_unique<GpgOperationsWiring>(*this, *lifecycle_, *paramsPanel_);
+    windowCalls_->encryptToClick = [this] { gpgOperations_->EncryptToClick(); };
     lifecycle_->setParamsPanelCloser([this] { paramsPanel_->closeSilently(); });
     windowCalls_->tempDisableBtns = [this](bool keepPanel, bool disable) {
         lifecycle_->buttons().TempDisableBtns(keepPanel, disable);

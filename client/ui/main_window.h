@@ -31,6 +31,7 @@ class PassphraseControls;
 class RecipientMenus;
 struct WindowCalls;
 class CheckMessagesWiring;
+class GpgOperationsWiring;
 class ParamsPanelWiring;
 class WindowLifecycle;
 
@@ -74,6 +75,8 @@ public:
     // The Params panel with the option toggles, and "Check for Messages".
     ParamsPanelWiring& paramsPanel() { return *paramsPanel_; }
     CheckMessagesWiring& checkMessages() { return *checkMessages_; }
+    // Decryption, verification, clear-signing and encryption.
+    GpgOperationsWiring& gpgOperations() { return *gpgOperations_; }
     // The news-server client: one connection per run, made at the first activation.
     TIdNNTP IdNNTP1;
     using QWidget::focusNextChild;
@@ -208,6 +211,7 @@ private:
     std::unique_ptr<WindowLifecycle> lifecycle_;
     std::unique_ptr<ParamsPanelWiring> paramsPanel_;
     std::unique_ptr<CheckMessagesWiring> checkMessages_;
+    std::unique_ptr<GpgOperationsWiring> gpgOperations_;
 };
 
 } // namespace vl
