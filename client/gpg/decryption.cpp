@@ -137,6 +137,17 @@ QStringList withoutArmourNoise(QStringList lines)
     return lines;
 }
 
+QStringList firstArmouredMessage(const QStringList& lines)
+{
+    qsizetype first = 0;
+    while (first < lines.size() && !lines.at(first).contains(QLatin1String(kPgpMessageBegin)))
+        ++first;
+    qsizetype last = first;
+    while (last < lines.size() && !lines.at(last).contains(QLatin1String(kPgpMessageEnd)))
+        ++last;
+    return lines.mid(first, last - first + 1);
+}
+
 QStringList reduceHeaders(const QStringList& lines)
 {
     if (lines.isEmpty() || lines.first().contains(QLatin1String(kPgpMessageBegin)))
@@ -235,7 +246,8 @@ void DecryptMsg(DecryptionView& view, const ClientState& state, const WorkAreaGp
         if (unescaped != view.workAreaText())
             view.setWorkAreaText(unescaped);
         const QString ciphertext =
-            withoutArmourNoise(unescaped.split(QLatin1Char('\n'))).join(QLatin1Char('\n'));
+            firstArmouredMessage(withoutArmourNoise(unescaped.split(QLatin1Char('\n'))))
+                .join(QLatin1Char('\n'));
         DecryptionResult result =
             decryptText(context, options.withKeyrings, ciphertext, *passphrase);
         wipe(*passphrase);

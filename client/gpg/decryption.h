@@ -68,6 +68,9 @@ bool isSymmetricMessage(const QString& text);
 QString undoArmourDashEscape(const QString& text);
 // The lines without those holding "**" or "Version".
 QStringList withoutArmourNoise(QStringList lines);
+// The lines of the first armoured message, from its first armour line through its last (or the
+// end): gpg 2.2 takes a clear-signed text around a message for the signed text, not the message.
+QStringList firstArmouredMessage(const QStringList& lines);
 
 // "Remove headers": the header lines other than "From: ", "To: ", "Subject: " and "Date: " are
 // dropped, and the header lines among the first four are sorted Date, From, To, Subject (each
