@@ -121,9 +121,14 @@ protected:
     // gpg on the test home with the input on standard input; its standard output.
     QByteArray gpg(const QStringList& arguments, const QByteArray& input = {})
     {
+        return gpgAt(home.home(), arguments, input);
+    }
+    static QByteArray gpgAt(const QString& gnupgHome, const QStringList& arguments,
+                            const QByteArray& input = {})
+    {
         QProcess process;
         process.start(QStandardPaths::findExecutable(QStringLiteral("gpg")),
-                      QStringList{QStringLiteral("--homedir"), home.home(),
+                      QStringList{QStringLiteral("--homedir"), gnupgHome,
                                   QStringLiteral("--batch"), QStringLiteral("--no-tty")} +
                           arguments);
         if (!process.waitForStarted())
