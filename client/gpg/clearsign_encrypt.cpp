@@ -55,6 +55,9 @@ ExchangeResult encryptText(const WorkAreaGpgContext& context, const QString& tex
     run.arguments << QStringLiteral("--yes");
     if (signPassphrase)
         run.arguments << QStringLiteral("--local-user") << context.localUser;
+    // A recipient missing from the key ring is not looked up on the network, which would tell
+    // a key server or the recipient's domain whom the user writes to.
+    run.arguments << QStringLiteral("--auto-key-locate") << QStringLiteral("local");
     run.arguments << QStringLiteral("--always-trust") << QStringLiteral("--armor")
                   << QStringLiteral("--output") << QStringLiteral("enc.gpg");
     if (signPassphrase)
