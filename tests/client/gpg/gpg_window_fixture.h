@@ -102,6 +102,8 @@ protected:
         form->windowCalls().tempDisableBtns = [this](bool keep, bool disable) {
             buttonCalls.append(QStringLiteral("%1 %2").arg(keep).arg(disable));
         };
+        if (!listKeysAtSetUp)
+            return;
         ASSERT_TRUE(AcquireGpgKeys(*form, form->windowCalls()));
         ASSERT_FALSE(form->gpgOptions().UserKeyFingerprint.isEmpty());
     }
@@ -128,8 +130,8 @@ protected:
     {
         QProcess process;
         process.start(QStandardPaths::findExecutable(QStringLiteral("gpg")),
-                      QStringList{QStringLiteral("--homedir"), gnupgHome,
-                                  QStringLiteral("--batch"), QStringLiteral("--no-tty")} +
+                      QStringList{QStringLiteral("--homedir"), gnupgHome, QStringLiteral("--batch"),
+                                  QStringLiteral("--no-tty")} +
                           arguments);
         if (!process.waitForStarted())
             return {};
@@ -204,6 +206,8 @@ protected:
             EXPECT_FALSE(message.contains(passphrase)) << message.toStdString();
     }
 
+    // Tests of a failing key listing list the keys themselves.
+    bool listKeysAtSetUp = true;
     GpgTestHome home;
     std::unique_ptr<RecordingLog> log;
     MemoryCredentialStore store;

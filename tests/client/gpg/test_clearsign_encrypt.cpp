@@ -47,11 +47,11 @@ protected:
     {
         const QString out = home.programFolder() + QStringLiteral("../check.out");
         QFile::remove(out);
-        const QByteArray status = gpg(
-            {QStringLiteral("--pinentry-mode"), QStringLiteral("loopback"),
-             QStringLiteral("--passphrase"), phrase, QStringLiteral("--status-fd"),
-             QStringLiteral("1"), QStringLiteral("--output"), out, QStringLiteral("--decrypt")},
-            text.toUtf8());
+        const QByteArray status =
+            gpg({QStringLiteral("--pinentry-mode"), QStringLiteral("loopback"),
+                 QStringLiteral("--passphrase"), phrase, QStringLiteral("--status-fd"),
+                 QStringLiteral("1"), QStringLiteral("--output"), out, QStringLiteral("--decrypt")},
+                text.toUtf8());
         const QByteArray plain = test::readAll(out);
         QFile::remove(out);
         return {status, plain};
@@ -62,8 +62,8 @@ protected:
     }
     void expectNoExchangeFiles()
     {
-        for (const char* name : {"plain.txt", "enc.gpg", "sign.txt", "sign.sig", "sym.txt",
-                                 "sym.gpg", "dec.bat"})
+        for (const char* name :
+             {"plain.txt", "enc.gpg", "sign.txt", "sign.sig", "sym.txt", "sym.gpg", "dec.bat"})
             EXPECT_FALSE(exists(QLatin1String(name))) << name;
     }
 
@@ -155,9 +155,9 @@ TEST_F(EncryptionWithGpg, ARecipientWithoutAKeyIsToldOnceAndNotLookedUp)
     form->gpgOperations().EncryptToClick();
     form->gpgOperations().SymmetricEncryptClick();
     form->gpgOperations().ClearsignMessageClick();
-    EXPECT_EQ(boxTexts().mid(2), (QStringList{"C*No data in window to encrypt.",
-                                              "C*No data in window to encrypt.",
-                                              "C*No data in window to Sign."}));
+    EXPECT_EQ(boxTexts().mid(2),
+              (QStringList{"C*No data in window to encrypt.", "C*No data in window to encrypt.",
+                           "C*No data in window to Sign."}));
 }
 
 TEST_F(EncryptionWithGpg, ClearSignTriesTheSessionPassphraseOnceThenAsks)
@@ -202,8 +202,7 @@ TEST_F(EncryptionWithGpg, SymmetricEncryptionSavesThePlainCopyUnlessItIsAMessage
     form->Memo1->setPlainText(kPlain);
     answers({{MsgBxAnswerFirst, QString()}, {MsgBxAnswerFirst, phrase}});
     form->gpgOperations().SymmetricEncryptClick();
-    EXPECT_EQ(boxTexts(),
-              (QStringList{"C*Symmetrically encrypt the data in the window?", kEnter}));
+    EXPECT_EQ(boxTexts(), (QStringList{"C*Symmetrically encrypt the data in the window?", kEnter}));
     const QString encrypted = workArea();
     ASSERT_TRUE(encrypted.startsWith(QLatin1String("-----BEGIN PGP MESSAGE-----")));
     EXPECT_EQ(decryptedByGpg(encrypted, phrase).second, exchangeBytes(kPlain));

@@ -12,9 +12,8 @@ using test::GpgTestHome;
 
 TEST(SignedText, OnlyTheFramingGoesAndOnlyTheSignedTextStays)
 {
-    const QString signature =
-        QStringLiteral("-----BEGIN PGP SIGNATURE-----\n\niHUEARYIAB0\n=x+Dd\n"
-                       "-----END PGP SIGNATURE-----");
+    const QString signature = QStringLiteral("-----BEGIN PGP SIGNATURE-----\n\niHUEARYIAB0\n=x+Dd\n"
+                                             "-----END PGP SIGNATURE-----");
     const QString begin = QStringLiteral("-----BEGIN PGP SIGNED MESSAGE-----\n");
     struct Case
     {
@@ -84,9 +83,9 @@ protected:
     }
     QString twinSigned(const QByteArray& text)
     {
-        return QString::fromLatin1(gpg(
-            {QStringLiteral("--local-user"), key("twin1").fingerprint, QStringLiteral("--clearsign")},
-            text));
+        return QString::fromLatin1(gpg({QStringLiteral("--local-user"), key("twin1").fingerprint,
+                                        QStringLiteral("--clearsign")},
+                                       text));
     }
 
     static inline constexpr char kStrangerId[] = "Good signature from Mallory <m@example.net>";
@@ -157,7 +156,8 @@ TEST_F(VerificationWithGpg, TheVerdictComesFromTheStatusLinesOverRealOutputs)
     // Once its key is known, a changed text signed by the key whose user ID says "Good
     // signature" is bad all the same.
     gpg({QStringLiteral("--import")},
-        test::runTestGpg(stranger->home(), {QStringLiteral("--armor"), QStringLiteral("--export")}));
+        test::runTestGpg(stranger->home(),
+                         {QStringLiteral("--armor"), QStringLiteral("--export")}));
     QString changed = fromStranger;
     changed.replace(QLatin1String("someone else"), QLatin1String("someone good"));
     form->Memo1->setPlainText(changed);
