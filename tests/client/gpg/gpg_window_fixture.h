@@ -3,6 +3,7 @@
 #include "credential_store.h"
 #include "file_helpers.h"
 #include "gpg/gpg_locator.h"
+#include "gpg/passphrases.h"
 #include "gpg_test_home.h"
 #include "modal_msgbox.h"
 #include "msgbox_kinds.h"
@@ -94,6 +95,8 @@ protected:
                                                 "UserDefGpgPaths_Checked=True\r\n");
         previousPause = setPauseFunction([this](int ms) {
             pauses.append(ms);
+            if (form)
+                invalidShownAtPause.append(form->InvalidPph->isVisible());
             if (onPause)
                 onPause();
         });
@@ -102,6 +105,8 @@ protected:
         form->windowCalls().tempDisableBtns = [this](bool keep, bool disable) {
             buttonCalls.append(QStringLiteral("%1 %2").arg(keep).arg(disable));
         };
+        if (showWindowAtSetUp)
+            form->show();
         if (!listKeysAtSetUp)
             return;
         ASSERT_TRUE(AcquireGpgKeys(*form, form->windowCalls()));
@@ -118,6 +123,12 @@ protected:
         writeAll(home.programFolder() + name, bytes);
     }
     bool exists(const QString& name) const { return QFile::exists(home.programFolder() + name); }
+    // None of the files the operations exchange with gpg is left in P.
+    void expectNoExchangeFiles() const
+    {
+        for (const QString& name : operationFileNames())
+            EXPECT_FALSE(exists(name)) << name.toStdString();
+    }
     static const TestKey& key(const char* label) { return GpgTestKeys::get()->key(label); }
 
     // gpg on the test home with the input on standard input; its standard output.
@@ -208,6 +219,7 @@ protected:
 
     // Tests of a failing key listing list the keys themselves.
     bool listKeysAtSetUp = true;
+    bool showWindowAtSetUp = false;
     GpgTestHome home;
     std::unique_ptr<RecordingLog> log;
     MemoryCredentialStore store;
@@ -216,6 +228,8 @@ protected:
     QList<AskedBox> earlier;
     std::unique_ptr<TForm1> form;
     QList<int> pauses;
+    // At each pause: whether "Invalid Passphrase" was shown.
+    QList<bool> invalidShownAtPause;
     std::function<void()> onPause;
     PauseFunction previousPause;
     QStringList buttonCalls;

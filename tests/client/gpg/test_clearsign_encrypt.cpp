@@ -23,14 +23,7 @@ const QString kPlain = QStringLiteral("To: somebody\nSubject: plans\n\nMeet at n
 class EncryptionWithGpg : public test::GpgWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        test::GpgWindowTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        onPause = [this] { invalidShownAtPause.append(form->InvalidPph->isVisible()); };
-        form->show();
-    }
+    EncryptionWithGpg() { showWindowAtSetUp = true; }
     QString workArea() const { return form->Memo1->toPlainText(); }
     // The "PGP Encrypt To" item standing for the key.
     QAction* keyItem(const char* label)
@@ -60,14 +53,6 @@ protected:
     {
         return gpg({QStringLiteral("--list-packets")}, text.toUtf8());
     }
-    void expectNoExchangeFiles()
-    {
-        for (const char* name :
-             {"plain.txt", "enc.gpg", "sign.txt", "sign.sig", "sym.txt", "sym.gpg", "dec.bat"})
-            EXPECT_FALSE(exists(QLatin1String(name))) << name;
-    }
-
-    QList<bool> invalidShownAtPause;
 };
 
 TEST_F(EncryptionWithGpg, ToAKeyWithAndWithoutItsIdAndThePlainCopyComesBack)

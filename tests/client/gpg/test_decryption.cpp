@@ -108,27 +108,13 @@ const char kPlain[] = "From: Alice <a@example.org>\nX-Mailer: mixer\nDate: Fri, 
 class DecryptionWithGpg : public test::GpgWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        test::GpgWindowTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        onPause = [this] { invalidShownAtPause.append(form->InvalidPph->isVisible()); };
-        form->show();
-    }
+    DecryptionWithGpg() { showWindowAtSetUp = true; }
     void decrypt(const QString& text)
     {
         form->Memo1->setPlainText(text);
         form->gpgOperations().DecryptButtonClick();
     }
     QString workArea() const { return form->Memo1->toPlainText(); }
-    void expectNoExchangeFiles()
-    {
-        for (const char* name : {"encrypt.txt", "encrypt.txt.gpg", "dec.bat", "txt.sig"})
-            EXPECT_FALSE(exists(QLatin1String(name))) << name;
-    }
-
-    QList<bool> invalidShownAtPause;
 };
 
 const QString kEnter = QStringLiteral("Enter Passphrase:");
