@@ -34,9 +34,11 @@ public:
     // the grid.
     void setGridTimerArm(std::function<void()> arm) { armGridTimer_ = std::move(arm); }
 
-private:
+    // How the window's GnuPG runs go now: the settings, P, the user's key, "Throw Key ID" and
+    // "Session Passphrase" as they stand.
     WorkAreaGpgContext context() const;
 
+private:
     // WorkAreaGpgView
     QString workAreaText() const override;
     void setWorkAreaText(const QString& text) override;
