@@ -31,11 +31,6 @@ bool attemptEnded(WorkAreaGpgView& view, const ExchangeResult& result)
 
 } // namespace
 
-bool firstLineIsPgpMessage(const QString& text)
-{
-    return text.section(QLatin1Char('\n'), 0, 0).contains(QLatin1String(kPgpMessageBegin));
-}
-
 ExchangeResult clearSignText(const WorkAreaGpgContext& context, const QString& text,
                              const QString& passphrase)
 {
@@ -141,7 +136,7 @@ void SymmetricEncryptClick(WorkAreaGpgView& view, const WorkAreaGpgContext& cont
         if (!view.ask(QLatin1String(kSymmetricQuestionText), QString(), QString()))
             return;
         QString error;
-        if (!firstLineIsPgpMessage(text) && !saveWorkAreaCopy(text, &error)) {
+        if (!firstLineHoldsPgpMessage(text) && !saveWorkAreaCopy(text, &error)) {
             view.errorBox(error);
             return;
         }

@@ -42,9 +42,6 @@ void SymmetricEncryptClick(WorkAreaGpgView& view, const WorkAreaGpgContext& cont
 // "Return origional msg": the plain copy back into the work area, once.
 void ReturnOrigionalMsg1Click(WorkAreaGpgView& view);
 
-// Whether the text's first line holds an armoured message (then no plain copy is saved).
-bool firstLineIsPgpMessage(const QString& text);
-
 inline constexpr char kNoDataToSignText[] = "C*No data in window to Sign.";
 inline constexpr char kNoDataToEncryptText[] = "C*No data in window to encrypt.";
 inline constexpr char kEncryptQuestionText[] = "C*Encrypt the data in the window?";

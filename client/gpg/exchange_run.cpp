@@ -10,29 +10,6 @@
 
 namespace vl {
 
-QByteArray exchangeBytes(const QString& text)
-{
-    if (text.isEmpty())
-        return {};
-    QByteArray utf8 = text.toUtf8();
-    const qsizetype breaks = utf8.count('\n');
-    const bool closed = utf8.endsWith('\n');
-    // Built at its final size, so no reallocation leaves an unwiped copy of the text behind.
-    QByteArray bytes(utf8.size() + breaks + (closed ? 0 : 2), Qt::Uninitialized);
-    qsizetype at = 0;
-    for (const char c : std::as_const(utf8)) {
-        if (c == '\n')
-            bytes[at++] = '\r';
-        bytes[at++] = c;
-    }
-    if (!closed) {
-        bytes[at++] = '\r';
-        bytes[at++] = '\n';
-    }
-    wipe(utf8);
-    return bytes;
-}
-
 QString exchangeText(const QByteArray& bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -45,19 +22,6 @@ QString exchangeText(const QByteArray& bytes)
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
     return text;
-}
-
-bool writeExchangeFile(const QString& path, const QString& text, QString* error)
-{
-    ScrubFile(path);
-    QFile file(path);
-    QByteArray bytes = exchangeBytes(text);
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                         file.write(bytes) == bytes.size() && file.flush();
-    wipe(bytes);
-    if (!written && error)
-        *error = path + QStringLiteral(": ") + file.errorString();
-    return written;
 }
 
 std::optional<QString> readExchangeFile(const QString& path, QString* error)
@@ -82,11 +46,6 @@ void scrubAndDelete(const QString& path)
     QFile::remove(path);
 }
 
-bool saveWorkAreaCopy(const QString& text, QString* error)
-{
-    return writeExchangeFile(savedWorkAreaPath(), text, error);
-}
-
 std::optional<QString> takeWorkAreaCopy(QString* error)
 {
     const QString path = savedWorkAreaPath();
@@ -107,7 +66,7 @@ ExchangeResult runThroughFiles(const GpgSettings& settings, const ExchangeFiles&
     ExchangeResult result;
     // A leftover output is never taken for this run's.
     scrubAndDelete(output);
-    if (writeExchangeFile(input, inputText, &result.error)) {
+    if (saveWorkAreaFile(input, inputText, &result.error)) {
         run.workingFolder = files.folder;
         result.gpg = runGpg(settings, std::move(run));
         result.outcome = judgeRun(result.gpg, task);

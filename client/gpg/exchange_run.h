@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gpg/gpg_command.h"
+#include "gpg/work_area_files.h"
 
 #include <QByteArray>
 #include <QString>
@@ -8,23 +9,16 @@
 
 namespace vl {
 
-// The bytes of an exchange file for a work-area text: its lines in UTF-8, each followed by
-// CR LF (an empty text gives an empty file).
-QByteArray exchangeBytes(const QString& text);
-// A file's lines as the work area shows them: CR LF or LF line ends, no empty line for the last
-// line end; UTF-8, or Latin-1 where the bytes are not UTF-8.
+// The exchange files are written as work_area_files writes the work area. A file's lines as the
+// work area shows them: CR LF or LF line ends, no empty line for the last line end; UTF-8, or
+// Latin-1 where the bytes are not UTF-8.
 QString exchangeText(const QByteArray& bytes);
 
-// Writes the text as an exchange file, scrubbing an earlier file of that name first so that its
-// old blocks are overwritten, not given back. False with *error set.
-bool writeExchangeFile(const QString& path, const QString& text, QString* error = nullptr);
 std::optional<QString> readExchangeFile(const QString& path, QString* error = nullptr);
 
 // Scrubs the file where it lies, then deletes it; a missing file is left alone.
 void scrubAndDelete(const QString& path);
 
-// The plain copy of the work area, P + "System/msgtemp.txt", saved over an earlier one.
-bool saveWorkAreaCopy(const QString& text, QString* error = nullptr);
 // The plain copy's text, which is then scrubbed and deleted; nothing when there is none.
 std::optional<QString> takeWorkAreaCopy(QString* error = nullptr);
 

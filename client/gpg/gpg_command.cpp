@@ -155,7 +155,12 @@ GpgStatus parseGpgStatus(const QByteArray& statusOutput)
         else if (keyword == "ERROR" || keyword == "FAILURE") {
             if (const std::optional<int> code = statusErrorCode(line))
                 status.errorCodes.append(*code);
-        }
+        } else if (keyword == "END_ENCRYPTION")
+            status.endEncryption = true;
+        else if (keyword == "INV_RECP")
+            status.invalidRecipient = true;
+        else if (keyword == "INV_SGNR")
+            status.invalidSigner = true;
         status.lines.append(line);
     }
     return status;
@@ -166,7 +171,7 @@ GpgOutcome judgeRun(const GpgResult& result, GpgTask task)
     const GpgStatus& status = result.status;
     if (!result.process.started())
         return GpgOutcome::Failed;
-    const bool encrypted = status.has("END_ENCRYPTION");
+    const bool encrypted = status.endEncryption;
     bool done = false;
     switch (task) {
     case GpgTask::Decrypt:

@@ -53,6 +53,9 @@ struct GpgStatus
     bool noPubkey = false;
     bool badPassphrase = false;
     bool sigCreated = false;
+    bool endEncryption = false;
+    bool invalidRecipient = false; // INV_RECP: no usable key for a recipient
+    bool invalidSigner = false;    // INV_SGNR: no usable secret key for the signer
     QByteArray validSigFingerprint;
     bool noData = false;            // NODATA: no OpenPGP data where some was expected
     bool missingPassphrase = false; // MISSING_PASSPHRASE
@@ -75,6 +78,7 @@ struct GpgStatus
     bool decryptionSucceeded() const { return decryptionOkay && !badMdc && !decryptionFailed; }
     // Every signature of the run is good and valid.
     bool signatureGood() const;
+    bool signedAndEncrypted() const { return sigCreated && endEncryption; }
     // gpg was handed a wrong passphrase or none: the one failure for which asking again helps.
     bool passphraseRefused() const;
 };

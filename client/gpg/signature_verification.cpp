@@ -105,7 +105,7 @@ Verification verifyText(const WorkAreaGpgContext& context, const QString& text)
 {
     Verification verification;
     const QString file = QDir(context.folder).filePath(QStringLiteral("txt.sig"));
-    if (writeExchangeFile(file, text, &verification.error)) {
+    if (saveWorkAreaFile(file, text, &verification.error)) {
         GpgRun run;
         run.arguments = {QStringLiteral("--verify"), QStringLiteral("txt.sig")};
         run.workingFolder = context.folder;

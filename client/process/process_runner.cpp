@@ -1,5 +1,6 @@
 #include "process/process_runner.h"
 
+#include "child_process.h"
 #include "pause.h"
 #include "secure_memory.h"
 
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -94,15 +94,6 @@ void drain(int fd, QByteArray& into)
     }
 }
 
-// Outputs are matched against English phrases, so children speak the C locale.
-QProcessEnvironment childEnvironment()
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    environment.remove(QStringLiteral("LANGUAGE"));
-    return environment;
-}
-
 ProcessResult failedToStart()
 {
     ProcessResult result;
@@ -143,7 +134,9 @@ ProcessResult runWithQProcess(const ProcessRequest& request)
     // Runs in the child between fork and exec: only async-signal-safe calls.
     const int inputFd = input.readEnd;
     const int statusFd = status.writeEnd;
-    process.setChildProcessModifier([inputFd, statusFd] {
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([inputFd, statusFd, parent] {
+        dieWithParent(parent);
         if (inputFd >= 0)
             ::dup2(inputFd, STDIN_FILENO);
         if (statusFd >= 0)
@@ -170,17 +163,22 @@ ProcessResult runWithQProcess(const ProcessRequest& request)
         }
         drain(status.readEnd, statusOutput);
     };
-    // No time limit; the windows stay painted while the child runs.
+    // No time limit but the request to end; the windows stay painted while the child runs.
+    StopOnTermination stop(process);
     while (process.state() != QProcess::NotRunning) {
         process.waitForFinished(20);
         collect();
         QCoreApplication::processEvents();
+        stop.poll();
     }
     collect();
 
     ProcessResult result;
-    result.end = process.exitStatus() == QProcess::CrashExit ? ProcessResult::End::Crashed
-                                                             : ProcessResult::End::Exited;
+    if (stop.stopped())
+        result.end = ProcessResult::End::Stopped;
+    else
+        result.end = process.exitStatus() == QProcess::CrashExit ? ProcessResult::End::Crashed
+                                                                 : ProcessResult::End::Exited;
     result.exitCode = process.exitCode();
     result.output = QString::fromLatin1(output);
     result.statusOutput = statusOutput;

@@ -44,6 +44,7 @@ struct ProcessResult
         Exited,
         Crashed,
         FailedToStart,
+        Stopped, // ended by the runner because the program is asked to end
     };
     End end = End::FailedToStart;
     int exitCode = -1;
@@ -61,7 +62,9 @@ struct ProcessResult
 QString couldNotExecuteText();
 
 // Runs one child to its end, without a time limit, processing window messages while it waits.
-// This is the one place children are started; tests install a fake with setProcessRunner.
+// A request to end (termination.h) stops the child: SIGTERM, then SIGKILL after a short grace.
+// Every child is killed when the program ends, however it ends. This is the one place children
+// are started; tests install a fake with setProcessRunner.
 using ProcessRunFunction = std::function<ProcessResult(const ProcessRequest&)>;
 ProcessResult runProcess(const ProcessRequest& request);
 // Installs a replacement and returns the one it replaces; an empty function restores the default.

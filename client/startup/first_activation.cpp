@@ -124,8 +124,13 @@ private:
             return true;
         case StunnelStart::FailedToStart:
             return failWith(kStunnelNotStartedText);
-        case StunnelStart::ExitedAtOnce:
-            return failWith(kStunnelEndedText);
+        case StunnelStart::ExitedAtOnce: {
+            // Its log names the reason: a port in use, a bad line of the configuration.
+            const QString reason = stunnelFailureReason(stunnelLogFile(host_.programFolder()));
+            host_.notice(QLatin1String(kStunnelEndedText) +
+                         (reason.isEmpty() ? QString() : QStringLiteral("\r\r") + reason));
+            return fail();
+        }
         }
         return fail();
     }

@@ -3,6 +3,7 @@
 #include "colour.h"
 #include "keyboard_state.h"
 #include "secure_memory.h"
+#include "silent_abort.h"
 #include "startup/data_files.h"
 #include "startup/param_file.h"
 #include "startup/program_folder.h"
@@ -11,6 +12,7 @@
 #include "ui/design_colours.h"
 #include "ui/gpg_operations_wiring.h"
 #include "ui/gpg_startup.h"
+#include "ui/mint_wiring.h"
 #include "ui/params_panel_wiring.h"
 #include "ui/passphrase_panel.h"
 #include "ui/recipient_menus.h"
@@ -119,6 +121,8 @@ TForm1::TForm1(CredentialStore* store, QWidget* parent)
     checkMessages_ = std::make_unique<CheckMessagesWiring>(*this, *lifecycle_, *paramsPanel_);
     gpgOperations_ = std::make_unique<GpgOperationsWiring>(*this, *lifecycle_, *paramsPanel_);
     windowCalls_->encryptToClick = [this] { gpgOperations_->EncryptToClick(); };
+    mint_ = std::make_unique<MintWiring>(*this, *lifecycle_, *paramsPanel_);
+    mint_->setClearSign([this] { gpgOperations_->ClearsignMessageClick(); });
     lifecycle_->setParamsPanelCloser([this] { paramsPanel_->closeSilently(); });
     windowCalls_->tempDisableBtns = [this](bool keepPanel, bool disable) {
         lifecycle_->buttons().TempDisableBtns(keepPanel, disable);
@@ -126,7 +130,11 @@ TForm1::TForm1(CredentialStore* store, QWidget* parent)
     lifecycle_->setStartupSteps({[this] { return AcquireGpgKeys(*this, *windowCalls_); },
                                  [this] { recipientMenus_->BuildMagMenu(); },
                                  [this] { recipientMenus_->BuildAddrMenu(); },
-                                 [this] { passphraseControls_->AskSessionPassphrase(); },
+                                 [this] {
+                                     // Abandoned for the end: so is the rest of the start-up.
+                                     if (!passphraseControls_->AskSessionPassphrase())
+                                         throw SilentAbort();
+                                 },
                                  {}});
 }
 

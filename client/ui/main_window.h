@@ -32,6 +32,7 @@ class RecipientMenus;
 struct WindowCalls;
 class CheckMessagesWiring;
 class GpgOperationsWiring;
+class MintWiring;
 class ParamsPanelWiring;
 class WindowLifecycle;
 
@@ -77,6 +78,8 @@ public:
     CheckMessagesWiring& checkMessages() { return *checkMessages_; }
     // Decryption, verification, clear-signing and encryption.
     GpgOperationsWiring& gpgOperations() { return *gpgOperations_; }
+    // "Mint/Send Message".
+    MintWiring& mint() { return *mint_; }
     // The news-server client: one connection per run, made at the first activation.
     TIdNNTP IdNNTP1;
     using QWidget::focusNextChild;
@@ -212,6 +215,7 @@ private:
     std::unique_ptr<ParamsPanelWiring> paramsPanel_;
     std::unique_ptr<CheckMessagesWiring> checkMessages_;
     std::unique_ptr<GpgOperationsWiring> gpgOperations_;
+    std::unique_ptr<MintWiring> mint_;
 };
 
 } // namespace vl

@@ -1,6 +1,6 @@
 #include "ui/recipient_menus.h"
 
-#include "gpg/clearsign_encrypt.h"
+#include "gpg/work_area_files.h"
 #include "startup/program_folder.h"
 #include "startup/startup_steps.h"
 #include "ui/gpg_startup.h"
@@ -125,7 +125,7 @@ void RecipientMenus::AddrMenuItemClick(QAction* item)
     if (item == form_.Sign3)
         return;
     const QString text = form_.Memo1->toPlainText();
-    if (!firstLineIsPgpMessage(text))
+    if (!firstLineHoldsPgpMessage(text))
         saveWorkAreaCopy(text);
     form_.clientState().EncryptRecipient = item->data().toString();
     calls_.encryptToClick();

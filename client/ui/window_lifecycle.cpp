@@ -525,7 +525,8 @@ StunnelStart WindowLifecycle::startStunnel()
 {
     ClientState& state = form_.clientState();
     return vl::startStunnel(state.StunnelProcess, state.StunnelExePath, state.StunnelConfPath,
-                            vl::programFolder(), form_.paramSettings().StunnelDelayMs);
+                            vl::programFolder(), form_.paramSettings().StunnelDelayMs,
+                            stunnelLogFile(vl::programFolder()));
 }
 
 void WindowLifecycle::NymSetupWizard()
@@ -601,6 +602,8 @@ void WindowLifecycle::IdNNTP1StartRetrieveRtn()
     if (settings.useLogin)
         settings.userPass = form_.RetrieveUserPass->text();
     settings.stunnelDelayMs = form_.paramSettings().StunnelDelayMs;
+    if (form_.clientState().StunnelProcess)
+        settings.stunnelLogFile = stunnelLogFile(vl::programFolder());
     for (const QString& problem :
          {checkPort(settings.port),
           checkNoControlCharacters(QStringLiteral("Retrieve host name"), settings.host),
@@ -619,9 +622,10 @@ void WindowLifecycle::IdNNTP1StartRetrieveRtn()
     wipe(settings.userPass);
 }
 
-bool WindowLifecycle::connectToServer(const QString& host, int port, const NewsLogin& login)
+bool WindowLifecycle::connectToServer(const QString& host, int port, const NewsLogin& login,
+                                      QString& error)
 {
-    return connectNewsServer(form_.IdNNTP1, host, port, login);
+    return connectNewsServer(form_.IdNNTP1, host, port, login, &error);
 }
 
 bool WindowLifecycle::ShowServerHigh(QString& error)

@@ -134,7 +134,8 @@ private:
     void IdNNTP1StartRetrieveRtn() override;
 
     // ConnectionHost
-    bool connectToServer(const QString& host, int port, const NewsLogin& login) override;
+    bool connectToServer(const QString& host, int port, const NewsLogin& login,
+                         QString& error) override;
     bool ShowServerHigh(QString& error) override;
     void showStatus(const QString& text, bool success) override;
     void notice(const QString& text) override;

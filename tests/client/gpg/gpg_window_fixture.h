@@ -9,6 +9,7 @@
 #include "msgbox_kinds.h"
 #include "pause.h"
 #include "process/process_runner.h"
+#include "recording_runner.h"
 #include "startup/program_folder.h"
 #include "ui/gpg_startup.h"
 #include "ui/main_window.h"
@@ -35,28 +36,6 @@ inline void PrintTo(const QStringList& texts, std::ostream* os)
 }
 
 namespace vl::test {
-
-// Every child the runs start, recorded on their way to the real runner; onRun sees each request
-// while its child is about to run (the exchange files are then in place).
-class RecordingRunner
-{
-public:
-    RecordingRunner()
-    {
-        previous_ = setProcessRunner([this](const ProcessRequest& request) {
-            commandLines.append(QStringList{request.program} + request.arguments);
-            if (onRun)
-                onRun(request);
-            return previous_(request);
-        });
-    }
-    ~RecordingRunner() { setProcessRunner(previous_); }
-    QList<QStringList> commandLines;
-    std::function<void(const ProcessRequest&)> onRun;
-
-private:
-    ProcessRunFunction previous_;
-};
 
 // Every message of Qt's log while it lives (the program's log on standard error).
 class RecordingLog

@@ -70,7 +70,7 @@ TEST_F(EncryptionWithGpg, ToAKeyWithAndWithoutItsIdAndThePlainCopyComesBack)
         EXPECT_TRUE(listed.contains(":pubkey enc packet:")) << listed.toStdString();
         EXPECT_EQ(listed.contains("keyid 0000000000000000"), throwKeyId) << listed.toStdString();
         const auto [status, plain] = decryptedByGpg(workArea(), kRight);
-        EXPECT_EQ(plain, exchangeBytes(kPlain));
+        EXPECT_EQ(plain, workAreaFileBytes(kPlain));
         EXPECT_FALSE(status.contains("GOODSIG")); // not signed
         expectNoExchangeFiles();
     }
@@ -97,7 +97,7 @@ TEST_F(EncryptionWithGpg, SignedWithTheSessionPassphraseOrOneAskedAtEachAttempt)
     auto [status, plain] = decryptedByGpg(workArea(), kRight);
     EXPECT_TRUE(status.contains("[GNUPG:] GOODSIG")) << status.toStdString();
     EXPECT_TRUE(status.contains(key("user").fingerprint.toLatin1()));
-    EXPECT_EQ(plain, exchangeBytes(kPlain));
+    EXPECT_EQ(plain, workAreaFileBytes(kPlain));
 
     // Without the session passphrase it is asked; a refused one brings the question back.
     form->KeepPasswordSession1->setChecked(false);
@@ -190,15 +190,15 @@ TEST_F(EncryptionWithGpg, SymmetricEncryptionSavesThePlainCopyUnlessItIsAMessage
     EXPECT_EQ(boxTexts(), (QStringList{"C*Symmetrically encrypt the data in the window?", kEnter}));
     const QString encrypted = workArea();
     ASSERT_TRUE(encrypted.startsWith(QLatin1String("-----BEGIN PGP MESSAGE-----")));
-    EXPECT_EQ(decryptedByGpg(encrypted, phrase).second, exchangeBytes(kPlain));
-    EXPECT_EQ(test::readAll(savedWorkAreaPath()), exchangeBytes(kPlain));
+    EXPECT_EQ(decryptedByGpg(encrypted, phrase).second, workAreaFileBytes(kPlain));
+    EXPECT_EQ(test::readAll(savedWorkAreaPath()), workAreaFileBytes(kPlain));
     expectNoExchangeFiles();
 
     // Encrypting the message again keeps the plain copy of the first.
     answers({{MsgBxAnswerFirst, QString()}, {MsgBxAnswerFirst, phrase}});
     form->gpgOperations().SymmetricEncryptClick();
     EXPECT_NE(workArea(), encrypted);
-    EXPECT_EQ(test::readAll(savedWorkAreaPath()), exchangeBytes(kPlain));
+    EXPECT_EQ(test::readAll(savedWorkAreaPath()), workAreaFileBytes(kPlain));
 
     // Cancelled at the question or the prompt: nothing happens.
     const QString before = workArea();

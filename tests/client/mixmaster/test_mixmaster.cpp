@@ -1,4 +1,5 @@
 #include "file_helpers.h"
+#include "mint_folder.h"
 #include "mixmaster/mixmaster.h"
 #include "startup/program_folder.h"
 #include "test_paths.h"
@@ -71,11 +72,7 @@ protected:
     void SetUp() override
     {
         vl::setProgramFolder(dir.path());
-        QDir().mkpath(dir.filePath(QStringLiteral("Mixmaster/sendmail")));
-        QFile::link(QStringLiteral(VL_STANDINS_DIR "/mix"), vl::mixProgram());
-        QFile::link(QStringLiteral(VL_STANDINS_DIR "/sendmail"), vl::sendmailProgram());
-        writeAll(vl::mixCfgPath(), "sendmail sendmail.exe\r\nCHAIN *,*\r\n");
-        ASSERT_TRUE(vl::FixMixCfgSendmail());
+        vl::test::installMixStandIns();
         writeAll(vl::sendmailIniPath(),
                  "[sendmail]\r\nsmtp_server=mail.example.org\r\nsmtp_port=25\r\n");
         writeAll(vl::mailoutPath(),

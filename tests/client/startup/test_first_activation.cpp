@@ -192,6 +192,7 @@ protected:
         writeAll(folder + QStringLiteral("Stunnel/stunnel"), "#!/bin/sh\n");
         writeAll(folder + QStringLiteral("Stunnel/rec-nntps.cfg"), "foreground = yes\n");
         writeAll(folder + QStringLiteral("System/trustedkey.asc"), "12345678DEADBEEF\r\n");
+        QFile::remove(folder + QStringLiteral("Stunnel/stunnel.log"));
     }
 
     // The events after the key listing, where the checks and the connection happen.
@@ -265,6 +266,19 @@ TEST_F(FirstActivation, EveryFailedStepLeavesTheButtonsDisabledWithItsNotice)
         {"Stunnel exits at once",
          [](FakeHost& h, const QString&) { h.stunnelResult = vl::StunnelStart::ExitedAtOnce; },
          QString::fromLatin1(vl::kStunnelEndedText)},
+        {"Stunnel exits at once, its log says why",
+         [](FakeHost& h, const QString& p) {
+             h.stunnelResult = vl::StunnelStart::ExitedAtOnce;
+             writeAll(p + QStringLiteral("Stunnel/stunnel.log"),
+                      "[ ] Binding service [nntps]\n"
+                      "[.] Binding service [nntps] to 127.0.0.1:1119: Address already in use "
+                      "(98)\n"
+                      "[!] Binding service [nntps] failed\n"
+                      "[ ] Unbinding service [nntps]\n");
+         },
+         QString::fromLatin1(vl::kStunnelEndedText) +
+             QStringLiteral("\r\rStunnel: Binding service [nntps] to 127.0.0.1:1119: Address "
+                            "already in use (98)\rBinding service [nntps] failed")},
         {"trusted key missing",
          [trusted](FakeHost&, const QString& p) { QFile::remove(p + trusted); },
          folder + trusted + QStringLiteral(" file or data is missing! [NoFile]")},

@@ -258,8 +258,12 @@ TEST_F(Lifecycle, AnUnreachableServerIsTriedSixTimesThenGivenUp)
     ASSERT_EQ(boxes.size(), 7u);
     EXPECT_EQ(boxes[0].message, QStringLiteral("C*Connection failed - try again?"));
     EXPECT_EQ(boxes[0].first, QStringLiteral("Yes"));
-    EXPECT_EQ(boxes[6].message, QStringLiteral("Connection failed!  Check your stunnel "
-                                               "parameters or site not available."));
+    // The designed text, then what the last attempt ran into.
+    EXPECT_TRUE(boxes[6].message.startsWith(
+        QStringLiteral("Connection failed!  Check your stunnel parameters or site not "
+                       "available.\r\rThe last attempt ended with: ")))
+        << boxes[6].message.toStdString();
+    EXPECT_TRUE(boxes[6].message.contains(QStringLiteral("Connection refused")));
     EXPECT_EQ(pauses, (std::vector<int>{2000, 1000, 1000, 1000, 1000, 1000, 1000, 3000}));
     EXPECT_FALSE(form->GetHeadersButton->isEnabled());
     EXPECT_TRUE(form->CloseButton1->isEnabled());

@@ -1,0 +1,64 @@
+#include "mixmaster/sent_messages.h"
+
+#include "mixmaster/work_area_lines.h"
+#include "secure_memory.h"
+#include "startup/program_folder.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace vl {
+namespace {
+
+// The one way this file is rewritten: a new file beside it, every write and the flush checked,
+// synced and renamed over the old one.
+bool saveWholeFile(const QString& path, const QByteArray& contents, QString* error)
+{
+    // Unbuffered, so that a full disk fails the write here rather than inside commit().
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(contents) != contents.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString sentMessagesPath()
+{
+    return programFolder() + QStringLiteral("System/SentMsgs.txt");
+}
+
+QByteArray sentMessageRecord(const QDateTime& time, const QStringList& lines)
+{
+    return "MESSAGE SENT: " + time.toString(QStringLiteral("MM/dd/yyyy HH:mm:ss")).toLatin1() +
+           "\r\n" + fileBytes(lines);
+}
+
+bool appendSentMessage(const QString& path, const QByteArray& record, QString* error)
+{
+    QByteArray contents;
+    QFile old(path);
+    if (old.open(QIODevice::ReadOnly)) {
+        contents = old.readAll();
+        if (old.error() != QFileDevice::NoError) {
+            if (error)
+                *error = old.errorString();
+            return false;
+        }
+    } else if (old.exists()) {
+        if (error)
+            *error = old.errorString();
+        return false;
+    }
+    contents += record;
+    const bool saved = saveWholeFile(path, contents, error);
+    wipe(contents);
+    return saved;
+}
+
+} // namespace vl
