@@ -111,7 +111,8 @@ void GpgOperationsWiring::setWorkAreaText(const QString& text)
 
 void GpgOperationsWiring::notice(const QString& text)
 {
-    form_.windowCalls().notice(text);
+    QString none;
+    modalBox(MsgBxNotice, text, QString(), QString(), none);
 }
 
 bool GpgOperationsWiring::ask(const QString& question, const QString& first, const QString& second)
@@ -128,7 +129,7 @@ bool GpgOperationsWiring::askPassphrase(const QString& prompt, const QString& fi
 
 void GpgOperationsWiring::errorBox(const QString& text)
 {
-    form_.windowCalls().errorBox(text);
+    notice(text);
 }
 
 void GpgOperationsWiring::showInvalidPassphrase()

@@ -1,5 +1,6 @@
 #include "gpg/decryption.h"
 #include "gpg_window_fixture.h"
+#include "termination.h"
 #include "ui/gpg_operations_wiring.h"
 
 #include <QAction>
@@ -337,6 +338,26 @@ TEST_F(DecryptionWithGpg, RemoveHeadersAndTheSignatureLineOfPostverify)
                                          "Subject: greetings\n\nThe plain text, \u00e4 and all."
                                          "\n\n") +
                               notice.mid(2));
+}
+
+TEST_F(DecryptionWithGpg, AskedToEndNoBoxWaitsAndNoFileStays)
+{
+    const QString message = encryptedTo(QStringLiteral("for me"), "user");
+    RecordingRunner runner;
+    runner.onRun = [](const ProcessRequest& request) {
+        if (request.arguments.contains(QLatin1String("--decrypt-files")))
+            requestTermination();
+    };
+    answers({{MsgBxAnswerFirst, kRight}});
+    decrypt(message);
+    EXPECT_EQ(boxTexts(), QStringList{kEnter}); // no error box after the ended run
+    expectNoExchangeFiles();
+
+    // Already asked to end: nothing is asked at all.
+    answers({{MsgBxAnswerFirst, kRight}});
+    decrypt(message);
+    EXPECT_EQ(boxTexts(), QStringList{kEnter});
+    clearTerminationRequest();
 }
 
 TEST_F(DecryptionWithGpg, TextWithoutAMessageIsRefused)
