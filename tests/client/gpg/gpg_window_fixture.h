@@ -68,6 +68,7 @@ protected:
         if (!home.ok())
             GTEST_SKIP() << home.error().toStdString();
         log = std::make_unique<RecordingLog>();
+        allRuns = std::make_unique<RecordingRunner>();
         setProgramFolder(home.programFolder());
         write(QStringLiteral("param.txt"), "gnupghome=./GnuPG\r\n");
         write(QStringLiteral("vesperline.ini"), "[Form1]\r\nUsersPublicKeys_Text=Vesper User\r\n"
@@ -91,8 +92,13 @@ protected:
         ASSERT_TRUE(AcquireGpgKeys(*form, form->windowCalls()));
         ASSERT_FALSE(form->gpgOptions().UserKeyFingerprint.isEmpty());
     }
+    // After every test: the user's passphrase is nowhere in P, in no child's arguments, the
+    // environment or the log.
     void TearDown() override
     {
+        if (allRuns && form && !IsSkipped())
+            expectNowhere(QLatin1String(kUserPassphrase), *allRuns);
+        allRuns.reset();
         setPauseFunction(previousPause);
         log.reset();
     }
@@ -201,6 +207,7 @@ protected:
     bool showWindowAtSetUp = false;
     GpgTestHome home;
     std::unique_ptr<RecordingLog> log;
+    std::unique_ptr<RecordingRunner> allRuns; // every child of the test
     MemoryCredentialStore store;
     TMsgBxDlg1 box;
     std::unique_ptr<TMsgBxDlg1> answering;
