@@ -1,32 +1,13 @@
 #include "mixmaster/sent_messages.h"
 
 #include "mixmaster/work_area_lines.h"
+#include "save_file.h"
 #include "secure_memory.h"
 #include "startup/program_folder.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace vl {
-namespace {
-
-// The one way this file is rewritten: a new file beside it, every write and the flush checked,
-// synced and renamed over the old one.
-bool saveWholeFile(const QString& path, const QByteArray& contents, QString* error)
-{
-    // Unbuffered, so that a full disk fails the write here rather than inside commit().
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        file.write(contents) != contents.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 QString sentMessagesPath()
 {
@@ -56,9 +37,11 @@ bool appendSentMessage(const QString& path, const QByteArray& record, QString* e
         return false;
     }
     contents += record;
-    const bool saved = saveWholeFile(path, contents, error);
+    const SaveResult saved = saveFile(path, contents);
     wipe(contents);
-    return saved;
+    if (!saved && error)
+        *error = saved.error;
+    return saved.ok;
 }
 
 } // namespace vl

@@ -11,6 +11,7 @@
 #include "ui/action_buttons.h"
 #include "ui/gpg_startup.h"
 #include "ui/main_window.h"
+#include "ui/modal_box_ask.h"
 #include "ui/params_panel_wiring.h"
 #include "ui/passphrase_panel.h"
 #include "ui/window_lifecycle.h"
@@ -86,19 +87,6 @@ void GpgOperationsWiring::ReturnOrigionalMsg1Click()
     vl::ReturnOrigionalMsg1Click(*this);
 }
 
-int GpgOperationsWiring::modalBox(int kind, const QString& message, const QString& first,
-                                  const QString& second, QString& answer)
-{
-    TMsgBxDlg1* box = form_.messageBoxes().MsgBxDlg1;
-    // Once the program has been told to end, no box waits for an answer.
-    if (!box || terminationRequested())
-        return MsgBxAnswerSecond;
-    if (!first.isEmpty() || !second.isEmpty())
-        box->ButtonParams(first, second);
-    box->CentralMessagesRtn(kind, message, answer);
-    return box->MsgBxResult();
-}
-
 QString GpgOperationsWiring::workAreaText() const
 {
     return form_.Memo1->toPlainText();
@@ -111,20 +99,26 @@ void GpgOperationsWiring::setWorkAreaText(const QString& text)
 
 void GpgOperationsWiring::notice(const QString& text)
 {
-    QString none;
-    modalBox(MsgBxNotice, text, QString(), QString(), none);
+    askModalBox(form_.messageBoxes().MsgBxDlg1, MsgBxNotice, text);
 }
 
 bool GpgOperationsWiring::ask(const QString& question, const QString& first, const QString& second)
 {
-    QString none;
-    return modalBox(MsgBxQuestion, question, first, second, none) == MsgBxAnswerFirst;
+    return askModalBox(form_.messageBoxes().MsgBxDlg1, MsgBxQuestion, question, first, second) ==
+           MsgBxAnswerFirst;
 }
 
 bool GpgOperationsWiring::askPassphrase(const QString& prompt, const QString& first,
                                         const QString& second, QString& entered)
 {
-    return modalBox(MsgBxEntry, prompt, first, second, entered) == MsgBxAnswerFirst;
+    TMsgBxDlg1* box = form_.messageBoxes().MsgBxDlg1;
+    // Once the program has been told to end, no box waits for an answer.
+    if (!box || terminationRequested())
+        return false;
+    if (!first.isEmpty() || !second.isEmpty())
+        box->ButtonParams(first, second);
+    box->CentralMessagesRtn(MsgBxEntry, prompt, entered);
+    return box->MsgBxResult() == MsgBxAnswerFirst;
 }
 
 void GpgOperationsWiring::errorBox(const QString& text)

@@ -57,9 +57,6 @@ private:
     void pointAtDecryptButton() override;
     void armGridTimer() override;
 
-    int modalBox(int kind, const QString& message, const QString& first, const QString& second,
-                 QString& answer);
-
     TForm1& form_;
     WindowLifecycle& lifecycle_;
     ParamsPanelWiring& params_;

@@ -12,11 +12,14 @@
 #include "ui/design_colours.h"
 #include "ui/gpg_operations_wiring.h"
 #include "ui/gpg_startup.h"
+#include "ui/nym_wizard_wiring.h"
 #include "ui/mint_wiring.h"
 #include "ui/params_panel_wiring.h"
 #include "ui/passphrase_panel.h"
 #include "ui/recipient_menus.h"
+#include "ui/toolbar.h"
 #include "ui/window_lifecycle.h"
+#include "ui/work_area_wiring.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -121,6 +124,15 @@ TForm1::TForm1(CredentialStore* store, QWidget* parent)
     checkMessages_ = std::make_unique<CheckMessagesWiring>(*this, *lifecycle_, *paramsPanel_);
     gpgOperations_ = std::make_unique<GpgOperationsWiring>(*this, *lifecycle_, *paramsPanel_);
     windowCalls_->encryptToClick = [this] { gpgOperations_->EncryptToClick(); };
+    workArea_ = std::make_unique<WorkAreaWiring>(*this, lifecycle_->buttons());
+    {
+        WorkAreaHooks hooks;
+        hooks.ClearsignMessageClick = [this] { gpgOperations_->ClearsignMessageClick(); };
+        hooks.VerifySignature1Click = [this] { gpgOperations_->VerifySignature1Click(); };
+        hooks.SymmetricEncryptClick = [this] { gpgOperations_->SymmetricEncryptClick(); };
+        hooks.ReturnOrigionalMsg1Click = [this] { gpgOperations_->ReturnOrigionalMsg1Click(); };
+        workArea_->setHooks(std::move(hooks));
+    }
     mint_ = std::make_unique<MintWiring>(*this, *lifecycle_, *paramsPanel_);
     mint_->setClearSign([this] { gpgOperations_->ClearsignMessageClick(); });
     lifecycle_->setParamsPanelCloser([this] { paramsPanel_->closeSilently(); });
@@ -135,7 +147,7 @@ TForm1::TForm1(CredentialStore* store, QWidget* parent)
                                      if (!passphraseControls_->AskSessionPassphrase())
                                          throw SilentAbort();
                                  },
-                                 {}});
+                                 [this] { runNymSetupWizard(*this, nymWizardSettings(params_)); }});
 }
 
 TForm1::~TForm1()
@@ -176,6 +188,7 @@ void TForm1::createComponents()
     OTP1->setFont(pixelFont(QStringLiteral("Verdana"), 11));
     OTP1->setStyleSheet(QStringLiteral("color: %1;").arg(cssColour(design::Navy)));
     OTP1->hide();
+    createToolbarButtons(*this);
 
     Memo1 = named(new QPlainTextEdit(this), "Memo1");
     Memo1->setGeometry(0, 219, kWidth, 255);

@@ -266,9 +266,15 @@ void WindowLifecycle::reportStorageProblems()
     // Said while the user can still act on it; a close forced by a signal asks nothing.
     // Said once: the close that follows the Close button saves again.
     const QStringList& errors = form_.storageStatus().errors;
-    if (errors.isEmpty() || terminationRequested() || storageProblemsReported_)
+    if (errors.isEmpty() || storageProblemsReported_)
         return;
     storageProblemsReported_ = true;
+    if (terminationRequested()) {
+        // Nobody is there to answer a box, and nothing else would tell.
+        for (const QString& error : errors)
+            qWarning().noquote() << "vesperline: at close:" << error;
+        return;
+    }
     notice(errors.join(QStringLiteral("\r")));
 }
 
@@ -425,7 +431,7 @@ bool WindowLifecycle::throwKeyIdOn() const
 }
 QString WindowLifecycle::nymServerDomain() const
 {
-    return nymServerDomain_;
+    return form_.paramSettings().NymServerDomain;
 }
 void WindowLifecycle::setTrustedKeyId(const QString& id)
 {
@@ -434,9 +440,10 @@ void WindowLifecycle::setTrustedKeyId(const QString& id)
 
 void WindowLifecycle::FixMixCfgSendmail()
 {
+    // The start-up goes on: only a later send needs the new line.
     QString error;
     if (!vl::FixMixCfgSendmail(&error))
-        qWarning().noquote() << "mix.cfg not rewritten:" << error;
+        notice(error);
 }
 
 void WindowLifecycle::restoreWindowPosition()

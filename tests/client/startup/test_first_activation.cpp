@@ -1,4 +1,5 @@
 #include "pause.h"
+#include "small_filesystem.h"
 #include "startup/first_activation.h"
 
 #include <QDir>
@@ -208,6 +209,26 @@ protected:
 private:
     vl::PauseFunction previousPause_;
 };
+
+// A read-only folder would otherwise show itself as files and keys that seem to be missing.
+TEST(FirstActivationFolder, AProgramFolderThatCannotBeWrittenIsSaidSoAndEndsTheStartUp)
+{
+    vl::test::SmallFilesystem fs;
+    ASSERT_TRUE(fs.valid());
+    if (!fs.canMakeReadOnly())
+        GTEST_SKIP() << "root without the right to mount: write bits do not stop it";
+    const QString folder = fs.path() + QLatin1Char('/');
+    writeAll(folder + QStringLiteral("System/trustedkey.asc"), "12345678DEADBEEF\r\n");
+    fs.makeReadOnly();
+    FakeHost host(folder);
+    vl::FormActivate(host);
+    ASSERT_EQ(host.events.size(), 3) << host.events.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(host.events[0].startsWith(QStringLiteral("notice:The folder ") + fs.path() +
+                                          QStringLiteral(" cannot be written (")))
+        << host.events[0].toStdString();
+    EXPECT_EQ(host.events.mid(1),
+              (QStringList{QStringLiteral("failed"), QStringLiteral("buttons:01")}));
+}
 
 TEST_F(FirstActivation, AHealthyStartRunsEveryStepInOrderAndConnects)
 {
