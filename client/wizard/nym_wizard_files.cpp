@@ -1,23 +1,19 @@
 #include "wizard/nym_wizard_files.h"
 
+#include "save_file.h"
 #include "startup/program_folder.h"
 #include "wizard/nym_package.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace vl {
 
 bool saveNymFile(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-        file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    if (error)
-        *error = QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.errorString();
-    file.cancelWriting();
-    return false;
+    const SaveResult saved = saveFile(path, bytes);
+    if (!saved && error)
+        *error = saved.error;
+    return saved.ok;
 }
 
 bool fillMintHeaderName(const QString& name, QString* error)

@@ -1,12 +1,12 @@
 #include "workarea/message_records.h"
 
 #include "process/scrub.h"
+#include "save_file.h"
 #include "startup/program_folder.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <vector>
 
 namespace vl {
@@ -107,12 +107,10 @@ std::optional<QString> loadMessageRecord(const QString& path)
 
 bool emptyMessageRecord(const QString& path, QString& error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    const SaveResult saved = saveFile(path, {});
+    if (!saved)
+        error = saved.error;
+    return saved.ok;
 }
 
 bool scrubMessageRecord(const QString& path)
