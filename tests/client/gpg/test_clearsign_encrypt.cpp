@@ -3,6 +3,7 @@
 #include "startup/startup_steps.h"
 #include "ui/gpg_operations_wiring.h"
 #include "ui/recipient_menus.h"
+#include "ui/work_area_wiring.h"
 
 #include <QAction>
 #include <QMenu>
@@ -79,7 +80,7 @@ TEST_F(EncryptionWithGpg, ToAKeyWithAndWithoutItsIdAndThePlainCopyComesBack)
     EXPECT_EQ(workArea(), kPlain);
     EXPECT_FALSE(QFile::exists(savedWorkAreaPath()));
     form->Memo1->setPlainText(QStringLiteral("changed since"));
-    form->gpgOperations().ReturnOrigionalMsg1Click();
+    form->workArea().menus().ReturnOrigionalMsg1->trigger();
     EXPECT_EQ(workArea(), QStringLiteral("changed since")); // consumed by the first return
 }
 
@@ -138,8 +139,9 @@ TEST_F(EncryptionWithGpg, ARecipientWithoutAKeyIsToldOnceAndNotLookedUp)
     form->Memo1->clear();
     answers({});
     form->gpgOperations().EncryptToClick();
-    form->gpgOperations().SymmetricEncryptClick();
-    form->gpgOperations().ClearsignMessageClick();
+    // The work-area menu's items run the commands.
+    form->workArea().menus().SymmetricEncrypt1->trigger();
+    form->workArea().menus().ClearsignMessage1->trigger();
     EXPECT_EQ(boxTexts().mid(2),
               (QStringList{"C*No data in window to encrypt.", "C*No data in window to encrypt.",
                            "C*No data in window to Sign."}));
@@ -171,7 +173,7 @@ TEST_F(EncryptionWithGpg, ClearSignTriesTheSessionPassphraseOnceThenAsks)
     EXPECT_TRUE(signedText.text.startsWith(QLatin1String("-----BEGIN PGP SIGNED MESSAGE-----")));
     form->Memo1->setPlainText(signedText.text);
     answers({{MsgBxAnswerFirst, QString()}});
-    form->gpgOperations().VerifySignature1Click();
+    form->workArea().menus().VerifySignature1->trigger();
     EXPECT_TRUE(boxTexts().last().startsWith(QLatin1String("C>GOOD SIGNATURE\nGood signature "
                                                            "from \"Vesper User")));
     EXPECT_EQ(workArea(), kPlain + QLatin1Char('\n'));
