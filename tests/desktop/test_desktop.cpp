@@ -121,6 +121,26 @@ void answerNotice(const DesktopSession& desktop, const VesperlineRun& run)
     if (!(desktop).ok())                                                                           \
     GTEST_SKIP() << (desktop).error().toStdString()
 
+// The program on a desktop, its start-up stopped at the notice about the missing trusted key.
+struct StoppedStart
+{
+    explicit StoppedStart(DesktopOptions options) : desktop(options), folder(FolderSetup{}) {}
+
+    // Starts the program and, when asked, answers the notice.
+    void begin(bool answer)
+    {
+        ASSERT_TRUE(folder.ok()) << folder.error().toStdString();
+        run = std::make_unique<VesperlineRun>(desktop, folder);
+        ASSERT_TRUE(run->started()) << run->output().toStdString();
+        if (answer)
+            answerNotice(desktop, *run);
+    }
+
+    DesktopSession desktop;
+    ProgramFolder folder;
+    std::unique_ptr<VesperlineRun> run;
+};
+
 TEST(DesktopWindow, ThePositionSurvivesThreeCloseAndStartRoundsUnmoved)
 {
     for (const bool windowManager : {true, false}) {
@@ -149,13 +169,11 @@ TEST(DesktopWindow, ThePositionSurvivesThreeCloseAndStartRoundsUnmoved)
 
 TEST(DesktopWindow, MinimiseHidesInTheTrayAndTheIconBringsTheWindowBack)
 {
-    DesktopSession desktop(DesktopOptions{.windowManager = true, .tray = true});
-    SKIP_WITHOUT_DESKTOP(desktop);
-    ProgramFolder folder(FolderSetup{});
-    ASSERT_TRUE(folder.ok()) << folder.error().toStdString();
-    VesperlineRun run(desktop, folder);
-    ASSERT_TRUE(run.started()) << run.output().toStdString();
-    answerNotice(desktop, run);
+    StoppedStart start(DesktopOptions{.windowManager = true, .tray = true});
+    SKIP_WITHOUT_DESKTOP(start.desktop);
+    ASSERT_NO_FATAL_FAILURE(start.begin(true));
+    const DesktopSession& desktop = start.desktop;
+    VesperlineRun& run = *start.run;
 
     minimise(desktop, run.mainWindow());
     ASSERT_TRUE(DesktopSession::waitFor([&] { return !desktop.viewable(run.mainWindow()); }, 10s));
@@ -185,13 +203,11 @@ TEST(DesktopWindow, MinimiseHidesInTheTrayAndTheIconBringsTheWindowBack)
 
 TEST(DesktopWindow, WithoutATrayMinimiseKeepsTheWindowOnTheTaskBar)
 {
-    DesktopSession desktop(DesktopOptions{.windowManager = true});
-    SKIP_WITHOUT_DESKTOP(desktop);
-    ProgramFolder folder(FolderSetup{});
-    ASSERT_TRUE(folder.ok()) << folder.error().toStdString();
-    VesperlineRun run(desktop, folder);
-    ASSERT_TRUE(run.started()) << run.output().toStdString();
-    answerNotice(desktop, run);
+    StoppedStart start(DesktopOptions{.windowManager = true});
+    SKIP_WITHOUT_DESKTOP(start.desktop);
+    ASSERT_NO_FATAL_FAILURE(start.begin(true));
+    const DesktopSession& desktop = start.desktop;
+    VesperlineRun& run = *start.run;
 
     minimise(desktop, run.mainWindow());
     // Iconic, not withdrawn: the window manager can give it back.
@@ -213,14 +229,12 @@ TEST(DesktopWindow, SigtermWhileMinimisedEndsTheProgramOnceTheCloseHandlingRan)
             SCOPED_TRACE(testing::Message()
                          << (tray ? "hidden in the tray" : "minimised on the task bar")
                          << ", notice answered " << noticeAnswered);
-            DesktopSession desktop(DesktopOptions{.windowManager = true, .tray = tray});
-            SKIP_WITHOUT_DESKTOP(desktop);
-            ProgramFolder folder(FolderSetup{});
-            ASSERT_TRUE(folder.ok()) << folder.error().toStdString();
-            VesperlineRun run(desktop, folder);
-            ASSERT_TRUE(run.started()) << run.output().toStdString();
-            if (noticeAnswered)
-                answerNotice(desktop, run);
+            StoppedStart start(DesktopOptions{.windowManager = true, .tray = tray});
+            SKIP_WITHOUT_DESKTOP(start.desktop);
+            ASSERT_NO_FATAL_FAILURE(start.begin(noticeAnswered));
+            const DesktopSession& desktop = start.desktop;
+            const ProgramFolder& folder = start.folder;
+            VesperlineRun& run = *start.run;
             minimise(desktop, run.mainWindow());
             ASSERT_TRUE(DesktopSession::waitFor(
                 [&] {
