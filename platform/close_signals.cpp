@@ -1,5 +1,7 @@
 #include "close_signals.h"
 
+#include "termination.h"
+
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -15,10 +17,12 @@ int pipeFds[2] = {-1, -1};
 struct sigaction previousTerm;
 struct sigaction previousInt;
 
-// Async-signal-safe: one write of one byte, errno kept.
+// Async-signal-safe: the request to end is set at once (a wait that does not run the event loop
+// sees it too), then one byte is written for the event loop; errno is kept.
 void onSignal(int signalNumber)
 {
     const int savedErrno = errno;
+    requestTermination();
     const char byte = static_cast<char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], &byte, 1);
     errno = savedErrno;
