@@ -299,17 +299,18 @@ QString gpgconfProgram(const GpgSettings& settings)
     return QStandardPaths::findExecutable(QStringLiteral("gpgconf"));
 }
 
-ProcessRequest gpgAgentFlushRequest(const GpgSettings& settings)
+namespace {
+
+// "gpgconf [--homedir H] <action> gpg-agent".
+ProcessRequest gpgAgentRequest(const GpgSettings& settings, const QString& action)
 {
     ProcessRequest request;
     request.program = gpgconfProgram(settings);
     if (!settings.homeFolder.isEmpty())
         request.arguments << QStringLiteral("--homedir") << settings.homeFolder;
-    request.arguments << QStringLiteral("--reload") << QStringLiteral("gpg-agent");
+    request.arguments << action << QStringLiteral("gpg-agent");
     return request;
 }
-
-namespace {
 
 // Empties the agent's passphrase cache; the reason when that did not work.
 std::optional<QString> flushAgent(const GpgSettings& settings)
@@ -325,6 +326,16 @@ std::optional<QString> flushAgent(const GpgSettings& settings)
 }
 
 } // namespace
+
+ProcessRequest gpgAgentFlushRequest(const GpgSettings& settings)
+{
+    return gpgAgentRequest(settings, QStringLiteral("--reload"));
+}
+
+ProcessRequest gpgAgentKillRequest(const GpgSettings& settings)
+{
+    return gpgAgentRequest(settings, QStringLiteral("--kill"));
+}
 
 GpgResult runGpg(const GpgSettings& settings, GpgRun run)
 {
