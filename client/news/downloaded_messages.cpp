@@ -5,6 +5,8 @@
 namespace vl {
 namespace {
 
+constexpr char kArmourBegin[] = "-----BEGIN PGP MESSAGE-----";
+
 // A line the received-messages file leaves out: it held the old closing marker's ":::" after
 // its first character.
 bool leftOut(QByteArrayView line)
@@ -22,7 +24,7 @@ void appendBodyPart(QByteArrayList& out, QByteArrayView part)
 // "> -----BEGIN PGP MESSAGE-----" becomes two lines).
 void appendBodyLine(QByteArrayList& out, QByteArrayView line)
 {
-    const qsizetype begin = line.indexOf(QByteArrayView(kPgpMessageBegin));
+    const qsizetype begin = line.indexOf(QByteArrayView(kArmourBegin));
     if (begin > 0) {
         appendBodyPart(out, line.first(begin));
         appendBodyPart(out, line.sliced(begin));
@@ -79,7 +81,7 @@ QByteArrayList DownloadedMessages::receivedLines() const
             }
             firstLine = false;
             // The first line follows the number unless (or until) the armour begins.
-            const qsizetype begin = line.indexOf(QByteArrayView(kPgpMessageBegin));
+            const qsizetype begin = line.indexOf(QByteArrayView(kArmourBegin));
             const QByteArrayView head = begin < 0 ? line : line.first(begin);
             out.append(leftOut(head) ? marker : marker + head.toByteArray());
             if (begin >= 0)

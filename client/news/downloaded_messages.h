@@ -46,8 +46,6 @@ private:
     std::vector<Record> records_;
 };
 
-inline constexpr char kPgpMessageBegin[] = "-----BEGIN PGP MESSAGE-----";
-inline constexpr char kPgpMessageEnd[] = "-----END PGP MESSAGE-----";
 inline constexpr char kReceivedRecordPrefix[] = "Msg#: ";
 
 } // namespace vl

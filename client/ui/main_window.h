@@ -34,6 +34,7 @@ struct WindowCalls;
 class CheckMessagesWiring;
 class DownloadWiring;
 class MessageGrid;
+class GpgOperationsWiring;
 class MintWiring;
 class ParamsPanelWiring;
 class WindowLifecycle;
@@ -82,6 +83,8 @@ public:
     // The message grid with the downloaded messages, and "Download Messages".
     MessageGrid& messageGrid() { return *messageGrid_; }
     DownloadWiring& download() { return *download_; }
+    // Decryption, verification, clear-signing and encryption.
+    GpgOperationsWiring& gpgOperations() { return *gpgOperations_; }
     // The toolbar, the work area's commands and menus, and the message-record windows.
     WorkAreaWiring& workArea() { return *workArea_; }
     // "Mint/Send Message".
@@ -236,6 +239,7 @@ private:
     std::unique_ptr<CheckMessagesWiring> checkMessages_;
     std::unique_ptr<MessageGrid> messageGrid_;
     std::unique_ptr<DownloadWiring> download_;
+    std::unique_ptr<GpgOperationsWiring> gpgOperations_;
     std::unique_ptr<WorkAreaWiring> workArea_;
     std::unique_ptr<MintWiring> mint_;
 };
