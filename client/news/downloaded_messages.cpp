@@ -1,6 +1,7 @@
 #include "news/downloaded_messages.h"
 
 #include "message.h"
+#include "news/overview_line.h"
 
 namespace vl {
 namespace {
@@ -33,11 +34,6 @@ void appendBodyLine(QByteArrayList& out, QByteArrayView line)
     }
 }
 
-bool isTrimmed(QChar c)
-{
-    return c.unicode() <= 32;
-}
-
 } // namespace
 
 void DownloadedMessages::append(std::int64_t number, const TIdMessage& article)
@@ -54,14 +50,9 @@ QString DownloadedMessages::messageText(int row) const
 {
     if (row < 1 || std::size_t(row) > records_.size())
         return {};
-    const QString text = QString::fromLatin1(records_[std::size_t(row - 1)].body);
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && isTrimmed(text[first]))
-        ++first;
-    while (last > first && isTrimmed(text[last - 1]))
-        --last;
-    return text.sliced(first, last - first);
+    const QByteArray& body = records_[std::size_t(row - 1)].body;
+    const std::string_view text = trimControls(std::string_view(body.constData(), body.size()));
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
 QByteArrayList DownloadedMessages::receivedLines() const
