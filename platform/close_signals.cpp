@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace vl {
@@ -60,6 +61,14 @@ CloseSignals::~CloseSignals()
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);
     pipeFds[0] = pipeFds[1] = -1;
+}
+
+bool CloseSignals::signalPending()
+{
+    if (pipeFds[0] == -1)
+        return false;
+    pollfd p{pipeFds[0], POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
 }
 
 void CloseSignals::readSignal()

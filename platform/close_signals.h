@@ -23,6 +23,10 @@ public:
 
     bool isActive() const { return notifier_ != nullptr; }
 
+    // True while a SIGTERM or SIGINT has arrived that the event loop has not yet taken in: a long
+    // wait outside the event loop (a news-server read) asks this to end early.
+    static bool signalPending();
+
 private:
     void readSignal();
     void commitData(QSessionManager& manager);

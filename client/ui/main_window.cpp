@@ -10,6 +10,7 @@
 #include "ui/check_messages_wiring.h"
 #include "ui/design_colours.h"
 #include "ui/gpg_startup.h"
+#include "ui/news_read_abort.h"
 #include "ui/params_panel_wiring.h"
 #include "ui/passphrase_panel.h"
 #include "ui/recipient_menus.h"
@@ -109,6 +110,7 @@ TForm1::TForm1(CredentialStore* store, QWidget* parent)
     setWindowTitle(QStringLiteral("Vesperline"));
     setFixedSize(kWidth, kHeight);
     createComponents();
+    abandonNewsReadsOnTermination(IdNNTP1);
     FormCreate();
     windowCalls_ = std::make_unique<WindowCalls>(modalBoxCalls(*this));
     recipientMenus_ = std::make_unique<RecipientMenus>(*this, *windowCalls_);

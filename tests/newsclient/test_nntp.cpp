@@ -384,7 +384,7 @@ TEST(Nntp, OverviewAppendsUnstuffedLinesWithTheirBytes)
     prepare(nntp, server.port());
     nntp.NntpConnect();
     std::vector<std::string> lines = {"earlier"};
-    nntp.NntpOverview("1-3", lines);
+    nntp.NntpOverview("1-4", lines);
     EXPECT_EQ(lines, (std::vector<std::string>{"earlier", "1\tfirst", ".2\tdotted", "..",
                                                "3\tS\xe4tze \xff\x80\tme\r"}));
     nntp.NntpOverview("4-4", lines);
