@@ -27,6 +27,22 @@ TEST(CloseSignals, TerminationSignalsBecomeACloseRequestOnTheEventLoop)
     }
 }
 
+// A wait outside the event loop can see a signal that the loop has not taken in yet.
+TEST(CloseSignals, ASignalIsPendingUntilTheEventLoopTakesItIn)
+{
+    int closes = 0;
+    CloseSignals signals([&closes] { ++closes; }, {});
+    EXPECT_FALSE(CloseSignals::signalPending());
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    EXPECT_TRUE(CloseSignals::signalPending());
+    QElapsedTimer timer;
+    timer.start();
+    while (closes == 0 && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(CloseSignals::signalPending());
+}
+
 TEST(CloseSignals, RestoresThePreviousHandlers)
 {
     struct sigaction before = {};
