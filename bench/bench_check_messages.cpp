@@ -5,6 +5,8 @@
 //   CheckCode      the check's own code over the news-server client (log on, "Max msgs len" set so
 //                  that the lines field is read, pauses at 0, the window stubbed);
 //   CheckWindow    the whole check from the button of the real main window (offscreen).
+// The log and the program folder are on /dev/shm when it is there, so that the disk's flush of
+// the log at the end of a check (real, but a matter of the disk) does not enter the figures.
 // Times are medians of 21 rounds; heap_growth_MiB is the growth of the heap in use from the start
 // of a round to its highest point during the round. The overview is what the newsgroup looks
 // like: nearly every subject is an hSub for somebody (each costs a full test), one in a thousand
@@ -96,21 +98,26 @@ Overview makeOverview(int lines)
     return overview;
 }
 
-// The overviews of both sizes, made before the server process is forked off.
-std::map<int, Overview>& overviews()
+// What this process knows of each size's overview. The overviews themselves are made in the
+// server process only, so that this process's heap holds nothing of them.
+struct Served
 {
-    static std::map<int, Overview> made;
-    return made;
-}
+    std::uint16_t port = 0;
+    std::int64_t bytes = 0;
+    int matches = 0;
+};
 
-std::map<int, std::uint16_t> gPorts;
+std::map<int, Served> gServed;
 
 // One server per size in a process of its own (so that neither its time nor its memory counts
 // as the check's), answering from its prepared bytes, so that it costs the same for every
 // benchmark of that size.
-std::unique_ptr<vl::test::NntpTestServer> serve(int lines)
+std::unique_ptr<vl::test::NntpTestServer> serve(int lines, Served& served)
 {
-    const auto reply = std::make_shared<const std::string>(overviews().at(lines).reply);
+    Overview overview = makeOverview(lines);
+    served.bytes = std::int64_t(overview.reply.size());
+    served.matches = overview.matches;
+    const auto reply = std::make_shared<const std::string>(std::move(overview.reply));
     const std::string group = "211 " + std::to_string(lines) + " " + std::to_string(kFirst) + " " +
                               std::to_string(highFor(lines)) + " " + kGroup + "\r\n";
     auto server = std::make_unique<vl::test::NntpTestServer>();
@@ -150,9 +157,10 @@ bool startServerProcess(const std::vector<int>& sizes)
         close(alive[1]);
         std::vector<std::unique_ptr<vl::test::NntpTestServer>> servers;
         for (const int lines : sizes) {
-            servers.push_back(serve(lines));
-            const std::uint16_t port = servers.back()->port();
-            [[maybe_unused]] const ssize_t n = write(ports[1], &port, sizeof port);
+            Served served;
+            servers.push_back(serve(lines, served));
+            served.port = servers.back()->port();
+            [[maybe_unused]] const ssize_t n = write(ports[1], &served, sizeof served);
         }
         close(ports[1]);
         char byte;
@@ -163,24 +171,25 @@ bool startServerProcess(const std::vector<int>& sizes)
     close(ports[1]);
     close(alive[0]);
     for (const int lines : sizes) {
-        std::uint16_t port = 0;
-        if (read(ports[0], &port, sizeof port) != sizeof port)
+        Served served;
+        if (read(ports[0], &served, sizeof served) != sizeof served)
             return false;
-        gPorts[lines] = port;
+        gServed[lines] = served;
     }
     close(ports[0]);
     return true;
 }
 
-struct Served
-{
-    const Overview& overview;
-    std::uint16_t port;
-};
-
 Served served(int lines)
 {
-    return {overviews().at(lines), gPorts.at(lines)};
+    return gServed.at(lines);
+}
+
+// A folder for the log, in memory where there is such a file system.
+QString benchFolderTemplate()
+{
+    const QString shm = QStringLiteral("/dev/shm");
+    return QDir(shm).exists() ? shm + QStringLiteral("/vl-bench-XXXXXX") : QString();
 }
 
 double heapInUseMiB()
@@ -188,8 +197,9 @@ double heapInUseMiB()
     return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
 }
 
-// The highest heap in use since the round began, sampled wherever the check lets the window
-// paint and at its pauses (the scan's end).
+// The highest heap in use since the round began, sampled at the check's pauses: the one after the
+// scan comes while everything the scan kept is still held. (Sampling is not cheap enough to be
+// done while the lines arrive.)
 struct HeapSampler
 {
     double start = 0;
@@ -229,11 +239,7 @@ public:
         workAreaLines += int(lines.size());
     }
     void notice(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
-    void processEvents() override
-    {
-        gHeap.sample();
-        QCoreApplication::processEvents();
-    }
+    void processEvents() override { QCoreApplication::processEvents(); }
 };
 
 void OverviewFloor(benchmark::State& state)
@@ -241,7 +247,7 @@ void OverviewFloor(benchmark::State& state)
     const int lines = int(state.range(0));
     const Served s = served(lines);
     vl::bench::rawOverviewRead(state, s.port, overviewCommand(lines), lines);
-    state.SetBytesProcessed(state.iterations() * std::int64_t(s.overview.reply.size()));
+    state.SetBytesProcessed(state.iterations() * s.bytes);
 }
 
 void CheckCode(benchmark::State& state)
@@ -254,7 +260,7 @@ void CheckCode(benchmark::State& state)
     nntp.SetPort(s.port);
     nntp.NntpConnect();
 
-    QTemporaryDir dir;
+    QTemporaryDir dir(benchFolderTemplate());
     vl::CheckSettings settings;
     settings.logFileOn = true;
     settings.maxMsgLen = kMaxMsgLen;
@@ -281,13 +287,12 @@ void CheckCode(benchmark::State& state)
         const vl::CheckResult result = check.CheckHeadersOnly(settings);
 
         state.PauseTiming();
-        if (!result.completed || result.found != s.overview.matches ||
-            view.workAreaLines != s.overview.matches)
+        if (!result.completed || result.found != s.matches || view.workAreaLines != s.matches)
             state.SkipWithError("the check did not find every match");
         state.counters["heap_growth_MiB"] = gHeap.growth();
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(state.iterations() * std::int64_t(s.overview.reply.size()));
+    state.SetBytesProcessed(state.iterations() * s.bytes);
     nntp.NntpClose(false);
     vl::setPauseFunction(previousPause);
 }
@@ -296,7 +301,7 @@ void CheckWindow(benchmark::State& state)
 {
     const int lines = int(state.range(0));
     const Served s = served(lines);
-    QTemporaryDir dir;
+    QTemporaryDir dir(benchFolderTemplate());
     vl::setProgramFolder(dir.path());
     QDir(dir.path()).mkdir(QStringLiteral("System"));
     const QString logPath = dir.filePath(QStringLiteral("System/log.txt"));
@@ -319,8 +324,7 @@ void CheckWindow(benchmark::State& state)
         form.IdNNTP1.SetHost("127.0.0.1");
         form.IdNNTP1.SetPort(s.port);
         form.IdNNTP1.NntpConnect();
-        const QString expectedLast =
-            QString::number(kFirst + 500 + 1000 * (s.overview.matches - 1));
+        const QString expectedLast = QString::number(kFirst + 500 + 1000 * (s.matches - 1));
         for (auto _ : state) {
             state.PauseTiming();
             QFile::remove(logPath);
@@ -334,15 +338,14 @@ void CheckWindow(benchmark::State& state)
 
             state.PauseTiming();
             const QString text = form.Memo1->toPlainText();
-            if (text.count(QLatin1Char('\n')) + 1 != s.overview.matches ||
-                !text.endsWith(expectedLast))
+            if (text.count(QLatin1Char('\n')) + 1 != s.matches || !text.endsWith(expectedLast))
                 state.SkipWithError("the window did not list every match");
             state.counters["heap_growth_MiB"] = gHeap.growth();
             state.ResumeTiming();
         }
         form.IdNNTP1.NntpClose(false);
     }
-    state.SetBytesProcessed(state.iterations() * std::int64_t(s.overview.reply.size()));
+    state.SetBytesProcessed(state.iterations() * s.bytes);
     vl::setPauseFunction(previousPause);
     vl::setModifierQuery(previousQuery);
 }
@@ -369,8 +372,6 @@ BENCHMARK(CheckWindow)->Apply(configure);
 int main(int argc, char** argv)
 {
     const std::vector<int> sizes = {100000, 1000000};
-    for (const int lines : sizes)
-        overviews()[lines] = makeOverview(lines);
     if (!startServerProcess(sizes)) {
         std::perror("server process");
         return 1;

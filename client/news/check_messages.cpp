@@ -2,7 +2,7 @@
 
 #include "errors.h"
 #include "news/overview_line.h"
-#include "news/subject_test_pipeline.h"
+#include "news/overview_line_worker.h"
 #include "nntp.h"
 #include "pause.h"
 
@@ -41,9 +41,9 @@ std::int64_t articlesAfter(std::int64_t watermark, std::int64_t serverHigh)
 
 } // namespace
 
-// The overview lines of one check, taken one at a time as they arrive. Each is parsed as far as
-// it must be and counted at once; the subjects that need the hSub test go to a worker thread
-// (SubjectTestPipeline) while the next lines are read, and each answer comes back in article
+// The overview lines of one check, taken one at a time as they arrive. The reader only counts
+// each line and queues it; a worker thread (OverviewLineWorker) parses it as far as it must and
+// runs the hSub test while the next lines are read, and what it found comes back in article
 // order. What the window shows (progress, work-area lines) goes out at most about 30 times a
 // second.
 class CheckForMessages::Scan
@@ -54,8 +54,10 @@ public:
         : check_(check), view_(check.view_), settings_(settings), log_(log),
           maximum_(progressMaximum(articles)),
           throttle_(PaintThrottle::kDefaultInterval, check.paintClock_),
-          tests_(check.isForUser_, [this](std::string_view line, std::string_view subject,
-                                          bool forUser) { decided(line, subject, forUser); })
+          worker_([this](std::string_view line) { return examine(line); },
+                  [this](std::string_view line, OverviewLineWorker::Outcome outcome) {
+                      decided(line, outcome);
+                  })
     {
     }
 
@@ -66,40 +68,24 @@ public:
         if (badLine_)
             return;
         showBar();
-        const OverviewLine head = parseOverviewNumberAndSubject(text);
-        if (!head.number) {
-            badLine_ = true;
-            return;
+        if (throttle_.due()) {
+            // Only the line being painted is read here; one without a number fails later.
+            if (const auto number = parseOverviewNumberAndSubject(text).number)
+                paint(index_, *number);
         }
-        const std::int64_t number = *head.number;
-        lastNumber_ = number;
-        lastPainted_ = throttle_.due();
-        if (lastPainted_)
-            paint(index_, number);
         ++index_;
-
-        // A subject of 48 characters is tested; one of another length only when its line is
-        // over the length limit (and then whatever its length).
-        if (head.subject.size() == kHSubLength) {
-            tests_.queue(text, head.subject);
-            return;
-        }
-        if (settings_.maxMsgLen <= 0)
-            return;
-        const OverviewLine line = parseOverviewLine(text);
-        if (exceedsLengthLimit(line, settings_.maxMsgLen))
-            tests_.queue(text, line.subject);
+        worker_.queue(text);
     }
 
-    // The list has ended (or broken off): the last line is shown and every match is in the work
-    // area. False after a line without a number.
+    // The list has ended (or broken off): every line's outcome is in, the last line is shown and
+    // every match is in the work area. False after a line without a number.
     bool finish(bool listComplete)
     {
-        tests_.collectAll();
+        worker_.collectAll();
         if (listComplete)
             showBar();
-        if (listComplete && !badLine_ && index_ > 0 && !lastPainted_)
-            paint(index_ - 1, lastNumber_);
+        if (listComplete && !badLine_ && examined_ > 0)
+            paint(examined_ - 1, lastNumber_);
         flushWorkArea();
         return !badLine_;
     }
@@ -107,21 +93,49 @@ public:
     CheckResult result;
 
 private:
-    // The answer for a queued line: the rest of the line matters only for a subject of the
-    // user's.
-    void decided(std::string_view text, std::string_view subject, bool forUser)
+    enum Kind
     {
-        if (!forUser)
+        Nothing,
+        NoNumber,
+        ForUser
+    };
+
+    // On the worker: the number and subject; the rest of the line only for a subject that is
+    // tested and matches. A subject of 48 characters is tested; one of another length only when
+    // its line is over the length limit (and then whatever its length).
+    OverviewLineWorker::Outcome examine(std::string_view text) const
+    {
+        const OverviewLine head = parseOverviewNumberAndSubject(text);
+        if (!head.number)
+            return {0, NoNumber};
+        bool tested = head.subject.size() == kHSubLength;
+        if (!tested && settings_.maxMsgLen > 0)
+            tested = exceedsLengthLimit(parseOverviewLine(text), settings_.maxMsgLen);
+        return {*head.number, tested && check_.isForUser_(head.subject) ? ForUser : Nothing};
+    }
+
+    // Back on the reader's thread, in article order.
+    void decided(std::string_view text, OverviewLineWorker::Outcome outcome)
+    {
+        if (badLine_)
+            return;
+        if (outcome.kind == NoNumber) {
+            badLine_ = true;
+            return;
+        }
+        ++examined_;
+        lastNumber_ = outcome.number;
+        if (outcome.kind != ForUser)
             return;
         const OverviewLine line = parseOverviewLine(text);
-        const std::int64_t number = *line.number;
+        const std::int64_t number = outcome.number;
         if (exceedsLengthLimit(line, settings_.maxMsgLen)) {
             result.skippedMatch = true;
             workAreaLines_.append(QString::number(number) + QLatin1String(kSkippedBodySuffix));
-            log_.append(logline::checkTooLarge(number, subject, *line.lines));
-        } else if (subject.size() == kHSubLength) {
+            log_.append(logline::checkTooLarge(number, line.subject, *line.lines));
+        } else if (line.subject.size() == kHSubLength) {
             workAreaLines_.append(QString::number(number));
-            log_.append(logline::match(number, subject, line.date));
+            log_.append(logline::match(number, line.subject, line.date));
             ++result.found;
         }
     }
@@ -138,7 +152,7 @@ private:
 
     void paint(std::size_t index, std::int64_t number)
     {
-        tests_.collectReady();
+        worker_.collectReady();
         view_.setProgress(progressValue(index));
         view_.showProgressLabel(QString::number(number));
         flushWorkArea();
@@ -160,13 +174,13 @@ private:
     int maximum_;
     PaintThrottle throttle_;
     QStringList workAreaLines_;
-    std::size_t index_ = 0;
+    std::size_t index_ = 0;    // lines queued
+    std::size_t examined_ = 0; // lines back from the worker with a number
     std::int64_t lastNumber_ = 0;
-    bool lastPainted_ = false;
     bool barShown_ = false;
     bool badLine_ = false;
     // Last: its worker stops before the rest goes.
-    SubjectTestPipeline tests_;
+    OverviewLineWorker worker_;
 };
 
 NntpCheckServer::NntpCheckServer(TIdNNTP& nntp, GroupSelection showServerHigh)

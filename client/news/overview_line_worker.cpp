@@ -1,17 +1,17 @@
-#include "news/subject_test_pipeline.h"
+#include "news/overview_line_worker.h"
 
 #include <exception>
 
 namespace vl {
 
-SubjectTestPipeline::SubjectTestPipeline(Test test, Decided decided)
-    : test_(std::move(test)), decided_(std::move(decided))
+OverviewLineWorker::OverviewLineWorker(Work work, Decided decided)
+    : work_(std::move(work)), decided_(std::move(decided))
 {
     if (std::thread::hardware_concurrency() > 1)
-        worker_ = std::thread([this] { work(); });
+        worker_ = std::thread([this] { run(); });
 }
 
-SubjectTestPipeline::~SubjectTestPipeline()
+OverviewLineWorker::~OverviewLineWorker()
 {
     if (!worker_.joinable())
         return;
@@ -23,34 +23,23 @@ SubjectTestPipeline::~SubjectTestPipeline()
     worker_.join();
 }
 
-bool SubjectTestPipeline::safeTest(std::string_view subject) const
-{
-    try {
-        return test_(subject);
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-void SubjectTestPipeline::queue(std::string_view line, std::string_view subject)
+void OverviewLineWorker::queue(std::string_view line)
 {
     if (!worker_.joinable()) {
-        decided_(line, subject, safeTest(subject));
+        decided_(line, work_(line));
         return;
     }
     // The slot may still hold the batch kBatches before this one.
     if (filling_ >= oldest_ + kBatches)
         waitAndHandBack(oldest_);
     Batch& batch = batches_[filling_ % kBatches];
-    batch.entries.push_back({batch.text.size(), line.size(),
-                             batch.text.size() + std::size_t(subject.data() - line.data()),
-                             subject.size()});
+    batch.entries.push_back({batch.text.size(), line.size()});
     batch.text.append(line);
     if (batch.entries.size() == kBatchLines)
         submitFilling();
 }
 
-void SubjectTestPipeline::submitFilling()
+void OverviewLineWorker::submitFilling()
 {
     Batch& batch = batches_[filling_ % kBatches];
     if (batch.entries.empty())
@@ -63,29 +52,35 @@ void SubjectTestPipeline::submitFilling()
     ++filling_;
 }
 
-void SubjectTestPipeline::handBack(Batch& batch)
+void OverviewLineWorker::handBack(Batch& batch)
 {
-    // Emptied first, so that a Decided that raises leaves no result to be handed back twice.
-    const std::vector<Entry> entries = std::move(batch.entries);
-    const std::vector<char> answers = std::move(batch.answers);
-    const std::string text = std::move(batch.text);
-    batch.entries.clear();
-    batch.answers.clear();
-    batch.text.clear();
-    {
-        const std::lock_guard lock(mutex_);
-        batch.state = State::Free;
+    // The batch keeps its storage for the next lines: fresh buffers for every batch would cost
+    // page faults (and unmaps) by the thousand. Emptied even when Decided raises, so that nothing
+    // is handed back twice.
+    const auto empty = [&] {
+        batch.entries.clear();
+        batch.outcomes.clear();
+        batch.text.clear();
+        {
+            const std::lock_guard lock(mutex_);
+            batch.state = State::Free;
+        }
+        ++oldest_;
+    };
+    try {
+        const std::string_view all = batch.text;
+        for (std::size_t i = 0; i < batch.entries.size(); ++i) {
+            const Entry& e = batch.entries[i];
+            decided_(all.substr(e.line, e.lineSize), batch.outcomes[i]);
+        }
+    } catch (...) {
+        empty();
+        throw;
     }
-    ++oldest_;
-    const std::string_view all = text;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Entry& e = entries[i];
-        decided_(all.substr(e.line, e.lineSize), all.substr(e.subject, e.subjectSize),
-                 answers[i] != 0);
-    }
+    empty();
 }
 
-void SubjectTestPipeline::waitAndHandBack(std::size_t index)
+void OverviewLineWorker::waitAndHandBack(std::size_t index)
 {
     Batch& batch = batches_[index % kBatches];
     {
@@ -95,7 +90,7 @@ void SubjectTestPipeline::waitAndHandBack(std::size_t index)
     handBack(batch);
 }
 
-void SubjectTestPipeline::collectReady()
+void OverviewLineWorker::collectReady()
 {
     while (oldest_ < filling_) {
         Batch& batch = batches_[oldest_ % kBatches];
@@ -108,7 +103,7 @@ void SubjectTestPipeline::collectReady()
     }
 }
 
-void SubjectTestPipeline::collectAll()
+void OverviewLineWorker::collectAll()
 {
     if (!worker_.joinable())
         return;
@@ -117,7 +112,7 @@ void SubjectTestPipeline::collectAll()
         waitAndHandBack(oldest_);
 }
 
-void SubjectTestPipeline::work()
+void OverviewLineWorker::run()
 {
     for (std::size_t next = 0;; ++next) {
         Batch& batch = batches_[next % kBatches];
@@ -128,11 +123,15 @@ void SubjectTestPipeline::work()
                 return;
         }
         // The caller leaves a submitted batch alone until it has been tested.
-        batch.answers.resize(batch.entries.size());
+        batch.outcomes.resize(batch.entries.size());
         const std::string_view text = batch.text;
         for (std::size_t i = 0; i < batch.entries.size(); ++i) {
             const Entry& e = batch.entries[i];
-            batch.answers[i] = safeTest(text.substr(e.subject, e.subjectSize)) ? 1 : 0;
+            try {
+                batch.outcomes[i] = work_(text.substr(e.line, e.lineSize));
+            } catch (const std::exception&) {
+                batch.outcomes[i] = Outcome{}; // as if nothing was found
+            }
         }
         {
             const std::lock_guard lock(mutex_);
