@@ -1,13 +1,16 @@
 #pragma once
 
+#include "termination.h"
+
 #include <exception>
 #include <utility>
 
 namespace vl {
 
 // Ends an operation without telling the user, when the program has been asked to end while the
-// operation waits for an answer. It is thrown by the non-modal box's wait and must be caught by
-// the handler that started the operation (see abortable), never left to cross the event loop.
+// operation waits for an answer. It is thrown by the non-modal box's wait and by a start-up step
+// that the request to end cut short, and must be caught by the handler that started the operation
+// (see abortable), never left to cross the event loop.
 class SilentAbort : public std::exception
 {
 public:
@@ -25,10 +28,7 @@ template <typename Operation> bool abortable(Operation&& operation)
     }
 }
 
-// The program-wide request to end: set by the program when it decides to end and by a quit of
-// the application that reaches a waiting box.
-void requestTermination();
-bool terminationRequested();
-void clearTerminationRequest(); // for tests that end the program more than once
+// The request to end itself (platform/termination.h) is set by the program when it decides to
+// end, by SIGTERM and SIGINT, and by a quit of the application that reaches a waiting box.
 
 } // namespace vl

@@ -211,6 +211,7 @@ int TIdNNTP::NntpSendCommand(std::string_view command, ReplyCodes accepted)
 
 void TIdNNTP::authenticate()
 {
+    m_loginAsked = true;
     // Straight through the transport: a 480 or 450 here must not start another login.
     if (sendChecked("AUTHINFO USER " + m_username, {281, 381}) != 381)
         return;
@@ -228,6 +229,7 @@ void TIdNNTP::authenticate()
 
 void TIdNNTP::NntpConnect()
 {
+    m_loginAsked = false;
     m_connection.SetIdleTimeout(m_readTimeout);
     m_connection.Connect(m_host, m_port, m_connectTimeout);
     std::string greetingText;

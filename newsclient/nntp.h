@@ -109,6 +109,9 @@ public:
     // The last reply read: its code and the text after the code and its blank.
     int LastReplyCode() const { return m_replyCode; }
     const std::string& LastReplyText() const { return m_replyText; }
+    // A login was sent since the last connect (forced, or asked for with 480 or 450), so a
+    // failure may be the login's.
+    bool LoginAsked() const { return m_loginAsked; }
 
 private:
     void greeting();
@@ -141,6 +144,7 @@ private:
     std::vector<std::string> m_capabilities;
     int m_replyCode = 0;
     std::string m_replyText;
+    bool m_loginAsked = false;
 };
 
 } // namespace vl

@@ -1,12 +1,13 @@
 #include "close_signals.h"
 
+#include "termination.h"
+
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 namespace vl {
@@ -16,10 +17,12 @@ int pipeFds[2] = {-1, -1};
 struct sigaction previousTerm;
 struct sigaction previousInt;
 
-// Async-signal-safe: one write of one byte, errno kept.
+// Async-signal-safe: the request to end is set at once (a wait that does not run the event loop
+// sees it too), then one byte is written for the event loop; errno is kept.
 void onSignal(int signalNumber)
 {
     const int savedErrno = errno;
+    requestTermination();
     const char byte = static_cast<char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], &byte, 1);
     errno = savedErrno;
@@ -61,14 +64,6 @@ CloseSignals::~CloseSignals()
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);
     pipeFds[0] = pipeFds[1] = -1;
-}
-
-bool CloseSignals::signalPending()
-{
-    if (pipeFds[0] == -1)
-        return false;
-    pollfd p{pipeFds[0], POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
 }
 
 void CloseSignals::readSignal()

@@ -9,8 +9,9 @@ class QSessionManager;
 namespace vl {
 
 // Routes the ends that come from outside the window into the program's normal close handling:
-// SIGTERM and SIGINT reach the event loop through a self-pipe and call closeRequested (which
-// closes the main window, so its close handling runs); the session manager's end-of-session
+// SIGTERM and SIGINT set the request to end (termination.h) at once, and reach the event loop
+// through a self-pipe to call closeRequested (which closes the main window, so its close
+// handling runs); the session manager's end-of-session
 // query calls sessionEnding and is answered that the session may end.
 // One instance at a time; it restores the previous signal handlers when destroyed.
 class CloseSignals final : public QObject
@@ -22,10 +23,6 @@ public:
     ~CloseSignals() override;
 
     bool isActive() const { return notifier_ != nullptr; }
-
-    // True while a SIGTERM or SIGINT has arrived that the event loop has not yet taken in: a long
-    // wait outside the event loop (a news-server read) asks this to end early.
-    static bool signalPending();
 
 private:
     void readSignal();

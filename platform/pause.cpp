@@ -1,5 +1,7 @@
 #include "pause.h"
 
+#include "termination.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -8,10 +10,13 @@
 namespace vl {
 namespace {
 
+// A request to end cuts the pause short: a "stunneldelay=" of days must not hold the program.
 void defaultPause(int milliseconds)
 {
     QDeadlineTimer deadline(milliseconds);
     do {
+        if (terminationRequested())
+            return;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         const qint64 left = deadline.remainingTime();
         if (left > 0)

@@ -5,8 +5,8 @@
 namespace vl {
 
 // Every fixed pause of the programs goes through here. In the programs a pause is a timed wait
-// that keeps the windows painted; tests replace it (usually with one that records and returns at
-// once).
+// that keeps the windows painted and returns early once the program is asked to end; tests replace
+// it (usually with one that records and returns at once).
 using PauseFunction = std::function<void(int milliseconds)>;
 
 void pause(int milliseconds);

@@ -51,6 +51,12 @@ GpgStatus parseGpgStatus(const QByteArray& statusOutput)
             status.badPassphrase = true;
         else if (keyword == "SIG_CREATED")
             status.sigCreated = true;
+        else if (keyword == "END_ENCRYPTION")
+            status.endEncryption = true;
+        else if (keyword == "INV_RECP")
+            status.invalidRecipient = true;
+        else if (keyword == "INV_SGNR")
+            status.invalidSigner = true;
         status.lines.append(line);
     }
     return status;

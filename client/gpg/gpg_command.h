@@ -53,11 +53,15 @@ struct GpgStatus
     bool noPubkey = false;
     bool badPassphrase = false;
     bool sigCreated = false;
+    bool endEncryption = false;
+    bool invalidRecipient = false; // INV_RECP: no usable key for a recipient
+    bool invalidSigner = false;    // INV_SGNR: no usable secret key for the signer
     QByteArray validSigFingerprint;
 
     bool has(const QByteArray& keyword) const;
     bool decryptionSucceeded() const { return decryptionOkay && !badMdc && !decryptionFailed; }
     bool signatureGood() const { return goodSig && validSig && !badSig && !errSig; }
+    bool signedAndEncrypted() const { return sigCreated && endEncryption; }
 };
 
 struct GpgResult

@@ -3,6 +3,7 @@
 #include "process/scrub.h"
 #include "secure_memory.h"
 #include "startup/data_files.h"
+#include "termination.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,10 +91,23 @@ QString sessionPromptText(const QString& keyName)
 bool AskSessionPassphrase(ClientState& state, const QString& keyName,
                           const SessionPromptCalls& calls)
 {
+    // Asked to end, the prompt neither asks again nor tells anything: the files are still
+    // cleaned up, the tick stays for the next start, and the buttons are left idle and disabled
+    // so that the close can go on.
+    const auto abandon = [&] {
+        calls.removeOperationFiles();
+        calls.tempDisableBtns(false, true);
+        return false;
+    };
     calls.tempDisableBtns(true, true);
     for (;;) {
         QString entered;
-        if (!calls.ask(sessionPromptText(keyName), entered)) {
+        const bool answered = calls.ask(sessionPromptText(keyName), entered);
+        if (terminationRequested()) {
+            wipe(entered);
+            return abandon();
+        }
+        if (!answered) {
             wipe(entered);
             calls.setSessionPassphraseTicked(false);
             calls.setDecryptOnClickEnabled(false);
@@ -102,6 +116,11 @@ bool AskSessionPassphrase(ClientState& state, const QString& keyName,
             break;
         }
         const PassphraseTest test = calls.test(entered);
+        if (terminationRequested()) {
+            // The run may have been stopped half-way: its answer counts for nothing.
+            wipe(entered);
+            return abandon();
+        }
         if (test.accepted) {
             keep(state.SessionPassphrase, entered);
             wipe(entered);

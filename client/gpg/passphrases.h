@@ -50,8 +50,9 @@ struct SessionPromptCalls
 
 // Asks for the session passphrase until one is accepted (it is then kept in
 // state.SessionPassphrase) or the prompt is cancelled. When gpg cannot be run at all, the
-// runner's error is told in the error box and the prompt ends as a cancelled one would, without its
-// notice and its clean-up. Always true.
+// runner's error is told in the error box and the prompt ends as a cancelled one would, without
+// its notice and its clean-up. True, except when the program is asked to end while the prompt
+// waits or tests: then it is abandoned at once, without a box, and the answer is false.
 bool AskSessionPassphrase(ClientState& state, const QString& keyName,
                           const SessionPromptCalls& calls);
 

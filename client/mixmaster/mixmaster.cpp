@@ -1,10 +1,10 @@
 #include "mixmaster/mixmaster.h"
 
 #include "process/scrub.h"
+#include "save_file.h"
 #include "startup/program_folder.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace vl {
 
@@ -69,13 +69,10 @@ bool FixMixCfgSendmail(QString* error)
     const std::optional<QByteArray> fixed = rewriteSendmailLine(old, sendmailProgram());
     if (!fixed || *fixed == old)
         return true;
-    QSaveFile out(mixCfgPath());
-    if (!out.open(QIODevice::WriteOnly) || out.write(*fixed) != fixed->size() || !out.commit()) {
-        if (error)
-            *error = out.errorString();
-        return false;
-    }
-    return true;
+    const SaveResult saved = saveFile(mixCfgPath(), *fixed);
+    if (!saved && error)
+        *error = saved.error;
+    return saved.ok;
 }
 
 ProcessRequest mixSendRequest()

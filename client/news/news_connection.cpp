@@ -1,9 +1,11 @@
 #include "news/news_connection.h"
 
 #include "errors.h"
+#include "news/stunnel_tunnel.h"
 #include "nntp.h"
 #include "pause.h"
 #include "secure_memory.h"
+#include "termination.h"
 
 #include <exception>
 #include <string>
@@ -22,6 +24,16 @@ QString describe(const std::exception& e)
     return QString::fromStdString(e.what());
 }
 
+// Without a configured login the client sends an empty one, which the server refuses with its
+// own words ("501 Syntax error"): they alone do not tell the user what to do.
+QString describe(const TIdNNTP& nntp, const std::exception& e)
+{
+    QString text = describe(e);
+    if (nntp.LoginAsked() && nntp.Username().empty())
+        text += QStringLiteral("  ") + QLatin1String(kLoginAskedText);
+    return text;
+}
+
 } // namespace
 
 bool connectNewsServer(TIdNNTP& nntp, const QString& host, int port, const NewsLogin& login,
@@ -38,7 +50,7 @@ bool connectNewsServer(TIdNNTP& nntp, const QString& host, int port, const NewsL
     } catch (const std::exception& e) {
         qCInfo(lcConnection) << "connection attempt failed:" << describe(e);
         if (error)
-            *error = describe(e);
+            *error = describe(nntp, e);
         return false;
     }
     const bool open = nntp.NntpIsConnected();
@@ -53,7 +65,7 @@ bool selectNewsGroup(TIdNNTP& nntp, const QString& group, qint64& groupHigh, QSt
     try {
         nntp.NntpSelectGroup(group.toStdString());
     } catch (const std::exception& e) {
-        error = describe(e);
+        error = describe(nntp, e);
         qCInfo(lcConnection) << "group" << group << "not selected:" << error;
         return false;
     }
@@ -108,6 +120,9 @@ ConnectOutcome connectWithRetries(int delayMs, const ConnectRetryHooks& hooks)
 {
     for (int failures = 1;; ++failures) {
         pause(delayMs);
+        // A pause cut short by the request to end is no cue to connect.
+        if (terminationRequested())
+            return ConnectOutcome::Declined;
         if (hooks.attempt())
             return ConnectOutcome::Connected;
         if (!hooks.askTryAgain())
@@ -128,15 +143,29 @@ void failStartup(ConnectionHost& host)
 
 } // namespace
 
+QString connectionFailedNotice(const QString& lastError, const QString& stunnelReason)
+{
+    QString text = QLatin1String(kConnectionFailedText);
+    if (!lastError.isEmpty())
+        text += QStringLiteral("\r\r") + QLatin1String(kLastAttemptText) + lastError;
+    if (!stunnelReason.isEmpty())
+        text += QStringLiteral("\r\r") + stunnelReason;
+    return text;
+}
+
 bool IdNNTP1StartRetrieveRtn(ConnectionHost& host, const ConnectionSettings& settings)
 {
     const NewsLogin login =
         settings.useLogin ? NewsLogin::fromUserPass(settings.userPass) : NewsLogin();
 
     host.showStatus(QStringLiteral("Connecting..."), false);
+    QString lastError;
     const ConnectOutcome outcome = connectWithRetries(
         settings.stunnelDelayMs,
-        {[&] { return host.connectToServer(settings.host, settings.port, login); },
+        {[&] {
+             lastError.clear();
+             return host.connectToServer(settings.host, settings.port, login, lastError);
+         },
          [&] { return host.askYesNo(QStringLiteral("C*Connection failed - try again?")); }});
 
     switch (outcome) {
@@ -146,7 +175,10 @@ bool IdNNTP1StartRetrieveRtn(ConnectionHost& host, const ConnectionSettings& set
     case ConnectOutcome::GaveUp:
         pause(3000);
         host.hideStatus();
-        host.notice(QString::fromLatin1(kConnectionFailedText));
+        host.notice(
+            connectionFailedNotice(lastError, settings.stunnelLogFile.isEmpty()
+                                                  ? QString()
+                                                  : stunnelFailureReason(settings.stunnelLogFile)));
         failStartup(host);
         return false;
     case ConnectOutcome::Connected:

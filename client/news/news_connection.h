@@ -54,7 +54,8 @@ struct ConnectRetryHooks
 };
 
 // Pauses delayMs before every attempt (the tunnel may still be starting), asks after every failed
-// one, and stops after the sixth failure whatever the answer.
+// one, and stops after the sixth failure whatever the answer. Once the program is asked to end it
+// makes no further attempt and answers as a "No" would.
 ConnectOutcome connectWithRetries(int delayMs, const ConnectRetryHooks& hooks);
 
 // What the connection step needs from the main window and the news-server client.
@@ -64,8 +65,9 @@ public:
     virtual ~ConnectionHost() = default;
 
     // Sets the server and login and makes one connection attempt; true when connected. Every
-    // error is caught inside.
-    virtual bool connectToServer(const QString& host, int port, const NewsLogin& login) = 0;
+    // error is caught inside and described in error.
+    virtual bool connectToServer(const QString& host, int port, const NewsLogin& login,
+                                 QString& error) = 0;
     // Selects the newsgroup, applies the watermark rule and updates both labels; false with the
     // reason in error when the server refuses the group or the connection is lost.
     virtual bool ShowServerHigh(QString& error) = 0;
@@ -91,6 +93,8 @@ struct ConnectionSettings
     bool useLogin = false;
     QString userPass; // "user:password"; only read when useLogin
     int stunnelDelayMs = 3000;
+    // The tunnel's log, when a tunnel was started: a connection given up names its reason.
+    QString stunnelLogFile;
 };
 
 // The one connection of a run, made at the first activation. True when connected and the group
@@ -99,18 +103,27 @@ bool IdNNTP1StartRetrieveRtn(ConnectionHost& host, const ConnectionSettings& set
 
 // One connection attempt of the news-server client: host, port and login set (both cleared
 // without a login), then the connect; true when the connection is open. Every error is caught
-// and described in error.
+// and described in error; when the server asked for a login that is not configured, the
+// description says so and where to enter one.
 bool connectNewsServer(TIdNNTP& nntp, const QString& host, int port, const NewsLogin& login,
                        QString* error = nullptr);
 
 // Selects the group; true with the server's highest number in groupHigh, false with the reason
-// in error (a refused group, a lost connection).
+// in error (a refused group, a lost connection, a login asked for and not configured).
 bool selectNewsGroup(TIdNNTP& nntp, const QString& group, qint64& groupHigh, QString& error);
 
 // QUIT when connected, then the connection is closed; a failure is described in error.
 bool disconnectNewsServer(TIdNNTP& nntp, QString* error = nullptr);
 
+// The notice of a connection given up after the last attempt: the designed text, then what that
+// attempt ran into and what the tunnel's log tells, each in a paragraph of its own.
+QString connectionFailedNotice(const QString& lastError, const QString& stunnelReason);
+
 inline constexpr char kConnectionFailedText[] =
     "Connection failed!  Check your stunnel parameters or site not available.";
+inline constexpr char kLastAttemptText[] = "The last attempt ended with: ";
+inline constexpr char kLoginAskedText[] =
+    "The server asks for a login: tick 'Retrieve host username:password' in Params and enter "
+    "the user name and the password there, joined by a colon.";
 
 } // namespace vl

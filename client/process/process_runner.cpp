@@ -1,13 +1,14 @@
 #include "process/process_runner.h"
 
+#include "child_process.h"
 #include "pause.h"
+#include "save_file.h"
 #include "secure_memory.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -94,15 +95,6 @@ void drain(int fd, QByteArray& into)
     }
 }
 
-// Outputs are matched against English phrases, so children speak the C locale.
-QProcessEnvironment childEnvironment()
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    environment.remove(QStringLiteral("LANGUAGE"));
-    return environment;
-}
-
 ProcessResult failedToStart()
 {
     ProcessResult result;
@@ -143,7 +135,9 @@ ProcessResult runWithQProcess(const ProcessRequest& request)
     // Runs in the child between fork and exec: only async-signal-safe calls.
     const int inputFd = input.readEnd;
     const int statusFd = status.writeEnd;
-    process.setChildProcessModifier([inputFd, statusFd] {
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([inputFd, statusFd, parent] {
+        dieWithParent(parent);
         if (inputFd >= 0)
             ::dup2(inputFd, STDIN_FILENO);
         if (statusFd >= 0)
@@ -170,17 +164,22 @@ ProcessResult runWithQProcess(const ProcessRequest& request)
         }
         drain(status.readEnd, statusOutput);
     };
-    // No time limit; the windows stay painted while the child runs.
+    // No time limit but the request to end; the windows stay painted while the child runs.
+    StopOnTermination stop(process);
     while (process.state() != QProcess::NotRunning) {
         process.waitForFinished(20);
         collect();
         QCoreApplication::processEvents();
+        stop.poll();
     }
     collect();
 
     ProcessResult result;
-    result.end = process.exitStatus() == QProcess::CrashExit ? ProcessResult::End::Crashed
-                                                             : ProcessResult::End::Exited;
+    if (stop.stopped())
+        result.end = ProcessResult::End::Stopped;
+    else
+        result.end = process.exitStatus() == QProcess::CrashExit ? ProcessResult::End::Crashed
+                                                                 : ProcessResult::End::Exited;
     result.exitCode = process.exitCode();
     result.output = QString::fromLatin1(output);
     result.statusOutput = statusOutput;
@@ -292,15 +291,10 @@ ProcessResult ExecAndWait(ProcessRequest request, ShowMode show)
 
 bool WriteBatFile(const QString& fileName, const QString& text, QString* error)
 {
-    QFile file(fileName);
-    const QByteArray line = text.toLocal8Bit() + "\r\n";
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(line) != line.size() ||
-        !file.flush()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    const SaveResult saved = saveFile(fileName, text.toLocal8Bit() + "\r\n");
+    if (!saved && error)
+        *error = saved.error;
+    return saved.ok;
 }
 
 } // namespace vl

@@ -44,6 +44,7 @@ struct ProcessResult
         Exited,
         Crashed,
         FailedToStart,
+        Stopped, // ended by the runner because the program is asked to end
     };
     End end = End::FailedToStart;
     int exitCode = -1;
@@ -61,7 +62,9 @@ struct ProcessResult
 QString couldNotExecuteText();
 
 // Runs one child to its end, without a time limit, processing window messages while it waits.
-// This is the one place children are started; tests install a fake with setProcessRunner.
+// A request to end (termination.h) stops the child: SIGTERM, then SIGKILL after a short grace.
+// Every child is killed when the program ends, however it ends. This is the one place children
+// are started; tests install a fake with setProcessRunner.
 using ProcessRunFunction = std::function<ProcessResult(const ProcessRequest&)>;
 ProcessResult runProcess(const ProcessRequest& request);
 // Installs a replacement and returns the one it replaces; an empty function restores the default.
@@ -106,7 +109,7 @@ ProcessResult RunHiddenWait(ProcessRequest request);
 // back, processes window messages and pauses 500 ms.
 ProcessResult ExecAndWait(ProcessRequest request, ShowMode show);
 
-// Creates or truncates the file and writes the text and CR LF. No run goes through such a
+// Writes the file (the text and CR LF) through saveFile. No run goes through such a
 // file on this platform: every run is a ProcessRequest. False with *error set on failure.
 bool WriteBatFile(const QString& fileName, const QString& text, QString* error = nullptr);
 

@@ -25,6 +25,10 @@ struct ParamSettings
     QString GpgExePath;
     QString PubKeyringPath;
     QString SecKeyringPath;
+    // The nym server: the mail domain of nym addresses and the address that takes the set-up's
+    // configuration message ("nymserverdomain=", "nymconfigaddress=").
+    QString NymServerDomain = QStringLiteral("lorvik.example");
+    QString NymConfigAddress = QStringLiteral("config@lorvik.example");
 };
 
 // The GnuPG option arguments and key identities. The option lists are handed to gpg as

@@ -1,6 +1,7 @@
 #include "startup/first_activation.h"
 
 #include "pause.h"
+#include "startup/writable_folder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -98,11 +99,17 @@ private:
 
     bool checkFolder()
     {
-        if (ValidPathChars(host_.programFolder()))
-            return true;
-        host_.notice(QString::fromLatin1(kBadFolderText));
-        host_.endProgramNow();
-        return false;
+        if (!ValidPathChars(host_.programFolder())) {
+            host_.notice(QString::fromLatin1(kBadFolderText));
+            host_.endProgramNow();
+            return false;
+        }
+        // Said here once, instead of as the missing files and keys of the steps that follow.
+        if (const auto unwritable = findUnwritableFolder(host_.programFolder())) {
+            host_.notice(unwritableFolderNotice(*unwritable));
+            return fail();
+        }
+        return true;
     }
 
     bool startTunnel()
@@ -124,8 +131,13 @@ private:
             return true;
         case StunnelStart::FailedToStart:
             return failWith(kStunnelNotStartedText);
-        case StunnelStart::ExitedAtOnce:
-            return failWith(kStunnelEndedText);
+        case StunnelStart::ExitedAtOnce: {
+            // Its log names the reason: a port in use, a bad line of the configuration.
+            const QString reason = stunnelFailureReason(stunnelLogFile(host_.programFolder()));
+            host_.notice(QLatin1String(kStunnelEndedText) +
+                         (reason.isEmpty() ? QString() : QStringLiteral("\r\r") + reason));
+            return fail();
+        }
         }
         return fail();
     }

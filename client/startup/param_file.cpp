@@ -165,6 +165,10 @@ MainPassResult readMainSettings(const QStringList& lines, ParamSettings& setting
             result.DisplayNym = true;
         if (line.startsWith(QLatin1String("stunneldelay=")))
             settings.StunnelDelayMs = stunnelDelayFromLine(line);
+        if (const auto domain = valueAfterPrefix(line, QStringLiteral("nymserverdomain=")))
+            settings.NymServerDomain = trimControl(*domain);
+        if (const auto address = valueAfterPrefix(line, QStringLiteral("nymconfigaddress=")))
+            settings.NymConfigAddress = trimControl(*address);
         for (const Colour& c : colours) {
             if (trimmed == QLatin1String(c.key))
                 result.BackgroundBgr = c.bgr;

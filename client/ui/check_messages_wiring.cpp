@@ -4,9 +4,9 @@
 #include "news/watermark.h"
 #include "params/param_field_checks.h"
 #include "startup/program_folder.h"
+#include "termination.h"
 #include "ui/action_buttons.h"
 #include "ui/main_window.h"
-#include "ui/news_read_abort.h"
 #include "ui/params_panel_wiring.h"
 #include "ui/status_panel.h"
 #include "ui/window_lifecycle.h"
@@ -177,7 +177,7 @@ void CheckMessagesWiring::notice(const QString& text)
 {
     TMsgBxDlg1* box = form_.messageBoxes().MsgBxDlg1;
     // A check abandoned because the program is ending says nothing; the close follows.
-    if (!box || programEnding()) {
+    if (!box || terminationRequested()) {
         qWarning().noquote() << text;
         return;
     }

@@ -4,11 +4,15 @@
 #include "local_msgbox.h"
 #include "modal_msgbox.h"
 #include "process/process_runner.h"
+#include "session_bus.h"
 #include "silent_abort.h"
 #include "startup/program_folder.h"
 #include "ui/console_window.h"
 #include "ui/main_window.h"
+#include "ui/received_messages_window.h"
+#include "ui/sent_messages_window.h"
 #include "ui/window_lifecycle.h"
+#include "ui/work_area_wiring.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,6 +36,7 @@ void protectProcess()
 int MainProgram(int argc, char* argv[])
 {
     protectProcess();
+    preventSessionBusAutolaunch();
     QApplication app(argc, argv);
     setProgramFolder(QCoreApplication::applicationDirPath());
     QDir::setCurrent(programFolder());
@@ -44,6 +49,9 @@ int MainProgram(int argc, char* argv[])
     MsgBxDlg1.setMainWindow(&Form1);
     LocalMsgBxDlg1.setMainWindow(&Form1);
     Form1.setMessageBoxes({&MsgBxDlg1, &LocalMsgBxDlg1});
+    TForm2 Form2(Form1.Memo1, &MsgBxDlg1);
+    TForm3 Form3(Form1.Memo1, &MsgBxDlg1);
+    Form1.workArea().setRecordWindows(&Form2, &Form3);
     installConsoleWindows();
     setBringToFrontHook([&Form1] {
         Form1.raise();

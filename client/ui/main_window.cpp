@@ -3,6 +3,7 @@
 #include "colour.h"
 #include "keyboard_state.h"
 #include "secure_memory.h"
+#include "silent_abort.h"
 #include "startup/data_files.h"
 #include "startup/param_file.h"
 #include "startup/program_folder.h"
@@ -10,11 +11,14 @@
 #include "ui/check_messages_wiring.h"
 #include "ui/design_colours.h"
 #include "ui/gpg_startup.h"
-#include "ui/news_read_abort.h"
+#include "ui/nym_wizard_wiring.h"
+#include "ui/mint_wiring.h"
 #include "ui/params_panel_wiring.h"
 #include "ui/passphrase_panel.h"
 #include "ui/recipient_menus.h"
+#include "ui/toolbar.h"
 #include "ui/window_lifecycle.h"
+#include "ui/work_area_wiring.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -110,7 +114,8 @@ TForm1::TForm1(CredentialStore* store, QWidget* parent)
     setWindowTitle(QStringLiteral("Vesperline"));
     setFixedSize(kWidth, kHeight);
     createComponents();
-    abandonNewsReadsOnTermination(IdNNTP1);
+    // A termination request abandons a wait for the news server (a stalled or trickling one).
+    IdNNTP1.SetAbortCheck(terminationRequested);
     FormCreate();
     windowCalls_ = std::make_unique<WindowCalls>(modalBoxCalls(*this));
     recipientMenus_ = std::make_unique<RecipientMenus>(*this, *windowCalls_);
@@ -118,6 +123,8 @@ TForm1::TForm1(CredentialStore* store, QWidget* parent)
     lifecycle_ = std::make_unique<WindowLifecycle>(*this);
     paramsPanel_ = std::make_unique<ParamsPanelWiring>(*this, *lifecycle_);
     checkMessages_ = std::make_unique<CheckMessagesWiring>(*this, *lifecycle_, *paramsPanel_);
+    workArea_ = std::make_unique<WorkAreaWiring>(*this, lifecycle_->buttons());
+    mint_ = std::make_unique<MintWiring>(*this, *lifecycle_, *paramsPanel_);
     lifecycle_->setParamsPanelCloser([this] { paramsPanel_->closeSilently(); });
     windowCalls_->tempDisableBtns = [this](bool keepPanel, bool disable) {
         lifecycle_->buttons().TempDisableBtns(keepPanel, disable);
@@ -125,8 +132,12 @@ TForm1::TForm1(CredentialStore* store, QWidget* parent)
     lifecycle_->setStartupSteps({[this] { return AcquireGpgKeys(*this, *windowCalls_); },
                                  [this] { recipientMenus_->BuildMagMenu(); },
                                  [this] { recipientMenus_->BuildAddrMenu(); },
-                                 [this] { passphraseControls_->AskSessionPassphrase(); },
-                                 {}});
+                                 [this] {
+                                     // Abandoned for the end: so is the rest of the start-up.
+                                     if (!passphraseControls_->AskSessionPassphrase())
+                                         throw SilentAbort();
+                                 },
+                                 [this] { runNymSetupWizard(*this, nymWizardSettings(params_)); }});
 }
 
 TForm1::~TForm1()
@@ -167,6 +178,7 @@ void TForm1::createComponents()
     OTP1->setFont(pixelFont(QStringLiteral("Verdana"), 11));
     OTP1->setStyleSheet(QStringLiteral("color: %1;").arg(cssColour(design::Navy)));
     OTP1->hide();
+    createToolbarButtons(*this);
 
     Memo1 = named(new QPlainTextEdit(this), "Memo1");
     Memo1->setGeometry(0, 219, kWidth, 255);

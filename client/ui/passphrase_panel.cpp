@@ -5,6 +5,7 @@
 #include "pause.h"
 #include "secure_memory.h"
 #include "startup/program_folder.h"
+#include "termination.h"
 #include "ui/design_colours.h"
 #include "ui/gpg_startup.h"
 #include "ui/main_window.h"
@@ -93,11 +94,22 @@ void PassphraseControls::showInvalidPassphrase()
 
 bool PassphraseControls::AskSessionPassphrase()
 {
+    // Like every box of the window, the prompt's boxes wait for nobody once the program is asked
+    // to end; a prompt closed by that request is no answer.
     SessionPromptCalls calls;
-    calls.ask = calls_.askPassphrase;
+    calls.ask = [this](const QString& prompt, QString& entered) {
+        return !terminationRequested() && calls_.askPassphrase(prompt, entered) &&
+               !terminationRequested();
+    };
     calls.test = [this](const QString& passphrase) { return testPassphrase(passphrase); };
-    calls.notice = calls_.notice;
-    calls.errorBox = calls_.errorBox;
+    calls.notice = [this](const QString& text) {
+        if (!terminationRequested())
+            calls_.notice(text);
+    };
+    calls.errorBox = [this](const QString& text) {
+        if (!terminationRequested())
+            calls_.errorBox(text);
+    };
     calls.showInvalidPassphrase = [this] { showInvalidPassphrase(); };
     calls.tempDisableBtns = calls_.tempDisableBtns;
     calls.setSessionPassphraseTicked = [this](bool ticked) {

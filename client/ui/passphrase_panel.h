@@ -22,7 +22,8 @@ public:
     PassphraseControls(TForm1& form, const WindowCalls& calls);
 
     // Asks for the session passphrase until it is accepted or cancelled (the first activation
-    // with "Session Passphrase" ticked, and the menu item). Always true.
+    // with "Session Passphrase" ticked, and the menu item). False when the program was asked to
+    // end meanwhile: the prompt was then abandoned without a box.
     bool AskSessionPassphrase();
 
     void KeepPasswordSession1Click();

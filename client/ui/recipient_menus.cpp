@@ -1,7 +1,6 @@
 #include "ui/recipient_menus.h"
 
-#include "process/scrub.h"
-#include "secure_memory.h"
+#include "gpg/work_area_files.h"
 #include "startup/program_folder.h"
 #include "startup/startup_steps.h"
 #include "ui/gpg_startup.h"
@@ -19,28 +18,10 @@ namespace {
 
 constexpr qsizetype kCaptionMax = 20;
 constexpr qsizetype kRecipientMax = 100;
-const char kPgpMessageMark[] = "-----BEGIN PGP MESSAGE-----";
 
 bool lessCaseInsensitive(const QString& a, const QString& b)
 {
     return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-}
-
-// The work area as the plain copy keeps it: its lines with CR LF. An earlier copy is plain
-// text too: it is scrubbed where it lies, not renamed away with its blocks untouched.
-bool saveWorkAreaCopy(const QString& text)
-{
-    ScrubFile(savedWorkAreaPath());
-    QFile file(savedWorkAreaPath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QByteArray bytes = text.toUtf8();
-    bytes.replace("\n", "\r\n");
-    if (!bytes.isEmpty() && !bytes.endsWith("\r\n"))
-        bytes.append("\r\n");
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    wipe(bytes);
-    return written;
 }
 
 } // namespace
@@ -144,7 +125,7 @@ void RecipientMenus::AddrMenuItemClick(QAction* item)
     if (item == form_.Sign3)
         return;
     const QString text = form_.Memo1->toPlainText();
-    if (!text.section(QLatin1Char('\n'), 0, 0).contains(QLatin1String(kPgpMessageMark)))
+    if (!firstLineHoldsPgpMessage(text))
         saveWorkAreaCopy(text);
     form_.clientState().EncryptRecipient = item->data().toString();
     calls_.encryptToClick();

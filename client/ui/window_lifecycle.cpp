@@ -266,9 +266,15 @@ void WindowLifecycle::reportStorageProblems()
     // Said while the user can still act on it; a close forced by a signal asks nothing.
     // Said once: the close that follows the Close button saves again.
     const QStringList& errors = form_.storageStatus().errors;
-    if (errors.isEmpty() || terminationRequested() || storageProblemsReported_)
+    if (errors.isEmpty() || storageProblemsReported_)
         return;
     storageProblemsReported_ = true;
+    if (terminationRequested()) {
+        // Nobody is there to answer a box, and nothing else would tell.
+        for (const QString& error : errors)
+            qWarning().noquote() << "vesperline: at close:" << error;
+        return;
+    }
     notice(errors.join(QStringLiteral("\r")));
 }
 
@@ -425,7 +431,7 @@ bool WindowLifecycle::throwKeyIdOn() const
 }
 QString WindowLifecycle::nymServerDomain() const
 {
-    return nymServerDomain_;
+    return form_.paramSettings().NymServerDomain;
 }
 void WindowLifecycle::setTrustedKeyId(const QString& id)
 {
@@ -434,9 +440,10 @@ void WindowLifecycle::setTrustedKeyId(const QString& id)
 
 void WindowLifecycle::FixMixCfgSendmail()
 {
+    // The start-up goes on: only a later send needs the new line.
     QString error;
     if (!vl::FixMixCfgSendmail(&error))
-        qWarning().noquote() << "mix.cfg not rewritten:" << error;
+        notice(error);
 }
 
 void WindowLifecycle::restoreWindowPosition()
@@ -525,7 +532,8 @@ StunnelStart WindowLifecycle::startStunnel()
 {
     ClientState& state = form_.clientState();
     return vl::startStunnel(state.StunnelProcess, state.StunnelExePath, state.StunnelConfPath,
-                            vl::programFolder(), form_.paramSettings().StunnelDelayMs);
+                            vl::programFolder(), form_.paramSettings().StunnelDelayMs,
+                            stunnelLogFile(vl::programFolder()));
 }
 
 void WindowLifecycle::NymSetupWizard()
@@ -601,6 +609,8 @@ void WindowLifecycle::IdNNTP1StartRetrieveRtn()
     if (settings.useLogin)
         settings.userPass = form_.RetrieveUserPass->text();
     settings.stunnelDelayMs = form_.paramSettings().StunnelDelayMs;
+    if (form_.clientState().StunnelProcess)
+        settings.stunnelLogFile = stunnelLogFile(vl::programFolder());
     for (const QString& problem :
          {checkPort(settings.port),
           checkNoControlCharacters(QStringLiteral("Retrieve host name"), settings.host),
@@ -619,9 +629,10 @@ void WindowLifecycle::IdNNTP1StartRetrieveRtn()
     wipe(settings.userPass);
 }
 
-bool WindowLifecycle::connectToServer(const QString& host, int port, const NewsLogin& login)
+bool WindowLifecycle::connectToServer(const QString& host, int port, const NewsLogin& login,
+                                      QString& error)
 {
-    return connectNewsServer(form_.IdNNTP1, host, port, login);
+    return connectNewsServer(form_.IdNNTP1, host, port, login, &error);
 }
 
 bool WindowLifecycle::ShowServerHigh(QString& error)

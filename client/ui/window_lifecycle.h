@@ -61,8 +61,6 @@ public:
     {
         closeParamsPanel_ = std::move(closer);
     }
-    // The nym server's mail domain, named in the wizard offer.
-    void setNymServerDomain(const QString& domain) { nymServerDomain_ = domain; }
 
     ActionButtons& buttons() { return *buttons_; }
 
@@ -134,7 +132,8 @@ private:
     void IdNNTP1StartRetrieveRtn() override;
 
     // ConnectionHost
-    bool connectToServer(const QString& host, int port, const NewsLogin& login) override;
+    bool connectToServer(const QString& host, int port, const NewsLogin& login,
+                         QString& error) override;
     bool ShowServerHigh(QString& error) override;
     void showStatus(const QString& text, bool success) override;
     void notice(const QString& text) override;
@@ -156,7 +155,6 @@ private:
     BoxCalls boxes_;
     StartupSteps steps_;
     std::function<void()> closeParamsPanel_;
-    QString nymServerDomain_ = QStringLiteral("nym server");
     NewsGroupChangeRule newsGroupRule_;
     bool closeHandled_ = false;
     bool endingNow_ = false; // the folder check ends the program: nothing runs at close

@@ -7,7 +7,9 @@
 #include "pause.h"
 #include "process/process_runner.h"
 #include "process/scrub.h"
+#include "recording_runner.h"
 #include "startup/program_folder.h"
+#include "termination.h"
 #include "ui/gpg_startup.h"
 #include "ui/main_window.h"
 #include "ui/passphrase_panel.h"
@@ -37,9 +39,11 @@ struct PromptScript
 {
     QList<std::pair<bool, QString>> answers; // first button?, text
     QString error;                           // the test cannot run gpg
+    // The program is asked to end while the prompt waits ("ask") or while gpg runs ("test").
+    QString endDuring = {};
 };
 
-QStringList runPrompt(ClientState& state, const PromptScript& script)
+QStringList runPrompt(ClientState& state, const PromptScript& script, bool completes = true)
 {
     QStringList events;
     qsizetype next = 0;
@@ -48,10 +52,14 @@ QStringList runPrompt(ClientState& state, const PromptScript& script)
         events.append(QStringLiteral("ask ") + prompt);
         const auto& answer = script.answers.at(next++);
         entered = answer.second;
+        if (script.endDuring == QLatin1String("ask"))
+            requestTermination();
         return answer.first;
     };
     calls.test = [&](const QString& passphrase) {
         events.append(QStringLiteral("test ") + passphrase);
+        if (script.endDuring == QLatin1String("test"))
+            requestTermination();
         return PassphraseTest{passphrase == QLatin1String("right"), script.error};
     };
     calls.notice = [&](const QString& text) { events.append(QStringLiteral("notice ") + text); };
@@ -67,8 +75,9 @@ QStringList runPrompt(ClientState& state, const PromptScript& script)
         events.append(QStringLiteral("decrypt on click %1").arg(enabled));
     };
     calls.removeOperationFiles = [&] { events.append(QStringLiteral("files removed")); };
-    EXPECT_TRUE(AskSessionPassphrase(state, QStringLiteral("My Key"), calls));
+    EXPECT_EQ(AskSessionPassphrase(state, QStringLiteral("My Key"), calls), completes);
     EXPECT_EQ(next, script.answers.size());
+    clearTerminationRequest();
     return events;
 }
 
@@ -114,6 +123,35 @@ TEST(SessionPrompt, AsksUntilAcceptedOrCancelled)
         state.SessionPassphrase = c.keptBefore;
         EXPECT_EQ(runPrompt(state, c.script), c.events) << c.name;
         EXPECT_EQ(state.SessionPassphrase, c.kept) << c.name;
+    }
+}
+
+// Asked to end, the prompt asks nothing more and tells nothing, but still cleans up and leaves
+// the buttons idle, so that the close goes on; the tick stays for the next start.
+TEST(SessionPrompt, IsAbandonedWithoutABoxWhenTheProgramIsAskedToEnd)
+{
+    const QString ask = QStringLiteral("ask Session passphrase for key 'My Key':");
+    struct Case
+    {
+        const char* name;
+        PromptScript script;
+        QStringList events;
+    };
+    const Case cases[] = {
+        {"while the prompt waits: the box closed by the request is no cancel",
+         {{{false, ""}}, {}, QStringLiteral("ask")},
+         {"buttons 1 1", ask, "files removed", "buttons 0 1"}},
+        {"while the prompt waits, even with an answer",
+         {{{true, "right"}}, {}, QStringLiteral("ask")},
+         {"buttons 1 1", ask, "files removed", "buttons 0 1"}},
+        {"while gpg tests a wrong one: no red panel, no new prompt",
+         {{{true, "wrong"}}, {}, QStringLiteral("test")},
+         {"buttons 1 1", ask, "test wrong", "files removed", "buttons 0 1"}},
+    };
+    for (const Case& c : cases) {
+        ClientState state;
+        EXPECT_EQ(runPrompt(state, c.script, false), c.events) << c.name;
+        EXPECT_TRUE(state.SessionPassphrase.isEmpty()) << c.name;
     }
 }
 
@@ -177,23 +215,7 @@ TEST(AllMessagesAnswer, AcceptedItIsBothPassphrasesRefusedItIsKeptForNothing)
 
 // -- with real gpg and the real window
 
-// Every child the runs start, recorded on their way to the real runner.
-class RecordingRunner
-{
-public:
-    RecordingRunner()
-    {
-        previous_ = setProcessRunner([this](const ProcessRequest& request) {
-            commandLines.append(QStringList{request.program} + request.arguments);
-            return previous_(request);
-        });
-    }
-    ~RecordingRunner() { setProcessRunner(previous_); }
-    QList<QStringList> commandLines;
-
-private:
-    ProcessRunFunction previous_;
-};
+using test::RecordingRunner;
 
 // Every message of Qt's log while it lives (the program's log on standard error).
 class RecordingLog

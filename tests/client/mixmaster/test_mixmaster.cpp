@@ -1,5 +1,7 @@
 #include "file_helpers.h"
+#include "mint_folder.h"
 #include "mixmaster/mixmaster.h"
+#include "small_filesystem.h"
 #include "startup/program_folder.h"
 #include "test_paths.h"
 
@@ -64,6 +66,21 @@ TEST(MixCfg, FixMixCfgSendmailSavesOnlyWhenThereIsALineToFix)
                                              "/Mixmaster/sendmail/sendmail\r\nREMAILER x\r\n");
 }
 
+TEST(MixCfg, FixMixCfgSendmailOnAFullDiskSaysSoAndKeepsTheOldFile)
+{
+    vl::test::SmallFilesystem fs;
+    ASSERT_TRUE(fs.valid());
+    vl::setProgramFolder(fs.path());
+    QDir().mkpath(fs.filePath(QStringLiteral("Mixmaster")));
+    const QByteArray old = "SENDMAIL C:\\mix\\sendmail.exe\r\nREMAILER x\r\n";
+    writeAll(vl::mixCfgPath(), old);
+    fs.fill();
+    QString error;
+    EXPECT_FALSE(vl::FixMixCfgSendmail(&error));
+    EXPECT_TRUE(error.contains(vl::mixCfgPath())) << error.toStdString();
+    EXPECT_EQ(readAll(vl::mixCfgPath()), old);
+}
+
 // A program folder whose Mixmaster and mail sender are the stand-ins.
 class MixSend : public ::testing::Test
 {
@@ -71,11 +88,7 @@ protected:
     void SetUp() override
     {
         vl::setProgramFolder(dir.path());
-        QDir().mkpath(dir.filePath(QStringLiteral("Mixmaster/sendmail")));
-        QFile::link(QStringLiteral(VL_STANDINS_DIR "/mix"), vl::mixProgram());
-        QFile::link(QStringLiteral(VL_STANDINS_DIR "/sendmail"), vl::sendmailProgram());
-        writeAll(vl::mixCfgPath(), "sendmail sendmail.exe\r\nCHAIN *,*\r\n");
-        ASSERT_TRUE(vl::FixMixCfgSendmail());
+        vl::test::installMixStandIns();
         writeAll(vl::sendmailIniPath(),
                  "[sendmail]\r\nsmtp_server=mail.example.org\r\nsmtp_port=25\r\n");
         writeAll(vl::mailoutPath(),

@@ -2,6 +2,7 @@
 #include "nntp.h"
 #include "nntp_test_server.h"
 #include "pause.h"
+#include "termination.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -115,12 +116,15 @@ public:
     std::vector<bool> connects;
     std::vector<bool> answers;
     bool groupOk = true;
+    QString connectError;
     QStringList events;
     QString lastUser, lastPassword, lastHost;
     int lastPort = 0;
 
-    bool connectToServer(const QString& host, int port, const vl::NewsLogin& login) override
+    bool connectToServer(const QString& host, int port, const vl::NewsLogin& login,
+                         QString& error) override
     {
+        error = connectError;
         lastHost = host;
         lastPort = port;
         lastUser = login.user();
@@ -159,7 +163,7 @@ private:
 };
 
 const vl::ConnectionSettings kSettings{QStringLiteral("127.0.0.1"), 1119, true,
-                                       QStringLiteral("joe:pw:x"), 1500};
+                                       QStringLiteral("joe:pw:x"),  1500, {}};
 
 TEST(StartRetrieve, ConnectsSelectsTheGroupAndShowsSuccessInNavy)
 {
@@ -216,6 +220,55 @@ TEST(StartRetrieve, TheSixthFailureAnsweredYesPausesAndShowsTheFinalNotice)
     std::vector<int> expected(6, 1500);
     expected.push_back(3000);
     EXPECT_EQ(recorded.pauses, expected);
+}
+
+TEST(StartRetrieve, TheFinalNoticeNamesWhatTheLastAttemptRanInto)
+{
+    RecordedPauses recorded;
+    FakeHost host;
+    host.connects = std::vector<bool>(6, false);
+    host.answers = std::vector<bool>(6, true);
+    host.connectError = QStringLiteral("Connection Closed Gracefully.");
+    EXPECT_FALSE(vl::IdNNTP1StartRetrieveRtn(host, kSettings));
+    EXPECT_TRUE(host.events.contains(
+        QStringLiteral("notice:") +
+        vl::connectionFailedNotice(QStringLiteral("Connection Closed Gracefully."), {})));
+}
+
+TEST(ConnectionNotices, TheDesignedTextThenEachReasonInAParagraphOfItsOwn)
+{
+    const QString failed = QLatin1String(vl::kConnectionFailedText);
+    struct Case
+    {
+        QString lastError;
+        QString stunnel;
+        QString notice;
+    };
+    const Case cases[] = {
+        {{}, {}, failed},
+        {"501 Syntax error", {}, failed + "\r\rThe last attempt ended with: 501 Syntax error"},
+        {{},
+         "Stunnel: CERT: Subject checks failed",
+         failed + "\r\rStunnel: CERT: Subject checks failed"},
+        {"Connection Closed Gracefully.",
+         "Stunnel: Rejected by CERT at depth=0: CN=localhost\rSSL_connect: certificate verify "
+         "failed",
+         failed + "\r\rThe last attempt ended with: Connection Closed Gracefully.\r\rStunnel: "
+                  "Rejected by CERT at depth=0: CN=localhost\rSSL_connect: certificate verify "
+                  "failed"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vl::connectionFailedNotice(c.lastError, c.stunnel), c.notice);
+}
+
+TEST(StartRetrieve, AskedToEndDuringThePauseItMakesNoAttemptAndAsksNothing)
+{
+    FakeHost host;
+    const vl::PauseFunction previous = vl::setPauseFunction([](int) { vl::requestTermination(); });
+    EXPECT_FALSE(vl::IdNNTP1StartRetrieveRtn(host, kSettings));
+    vl::setPauseFunction(previous);
+    vl::clearTerminationRequest();
+    EXPECT_EQ(host.events, (QStringList{"red:Connecting...", "buttons:01", "hide", "failed"}));
 }
 
 TEST(StartRetrieve, ARefusedGroupEndsTheStartUpAsFailed)
@@ -277,6 +330,39 @@ TEST(NewsServer, ARefusedGroupIsAnErrorWithTheServersReply)
     EXPECT_FALSE(vl::selectNewsGroup(nntp, QStringLiteral("alt.nowhere"), high, error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("411"))) << error.toStdString();
     EXPECT_EQ(high, 7);
+}
+
+TEST(NewsServer, ALoginAskedForButNotConfiguredIsToldWithWhereToEnterIt)
+{
+    struct Case
+    {
+        const char* name;
+        QString userPass;
+        bool hint;
+    };
+    const Case cases[] = {
+        {"no login configured", {}, true},
+        {"a login without a user name", QStringLiteral(":secret"), true},
+        {"a wrong login: the server's words say it", QStringLiteral("joe:wrong"), false},
+    };
+    for (const Case& c : cases) {
+        vl::test::NewsGroup group("alt.anonymous.messages");
+        group.requireLogin("joe", "pw");
+        vl::test::NntpTestServer server;
+        server.serve(group);
+        vl::TIdNNTP nntp;
+        QString error;
+        ASSERT_TRUE(vl::connectNewsServer(nntp, QStringLiteral("127.0.0.1"), server.port(),
+                                          vl::NewsLogin::fromUserPass(c.userPass), &error))
+            << error.toStdString();
+        qint64 high = 0;
+        EXPECT_FALSE(
+            vl::selectNewsGroup(nntp, QStringLiteral("alt.anonymous.messages"), high, error));
+        EXPECT_TRUE(error.startsWith(QStringLiteral("481 ")))
+            << c.name << ": " << error.toStdString();
+        EXPECT_EQ(error.endsWith(QStringLiteral("  ") + QLatin1String(vl::kLoginAskedText)), c.hint)
+            << c.name << ": " << error.toStdString();
+    }
 }
 
 TEST(NewsServer, TheRetryLoopCountsEveryRefusedConnectAsAFailedAttempt)

@@ -1,13 +1,21 @@
+#include "close_signals.h"
 #include "pause.h"
 #include "process/process_runner.h"
+#include "stunnel_fixture.h"
+#include "termination.h"
 #include "test_paths.h"
 #include "ui/console_window.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -234,6 +242,147 @@ TEST_F(ProcessRunner, ConsoleWindowShowsOutputWhileTheChildRuns)
     EXPECT_EQ(seenWhileRunning, QStringLiteral("ready\n|runner_helper"));
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<vl::ConsoleWindow*>(w) && w->isVisible());
+}
+
+// A shell child that writes its process id into a file and then waits for minutes.
+struct HangingChild
+{
+    QTemporaryDir dir;
+    QString pidFile = dir.filePath(QStringLiteral("child.pid"));
+
+    vl::ProcessRequest request(const QString& before = {}) const
+    {
+        vl::ProcessRequest r;
+        r.program = QStringLiteral("/bin/sh");
+        r.arguments = {QStringLiteral("-c"), before + QStringLiteral("echo $$ > ") + pidFile +
+                                                 QStringLiteral("; exec sleep 300")};
+        return r;
+    }
+    // The child's id once it has written it, 0 after timeoutMs.
+    qint64 pid(int timeoutMs = 10000) const
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        do {
+            const QByteArray text = readText(pidFile).toLatin1().trimmed();
+            if (!text.isEmpty())
+                return text.toLongLong();
+            QThread::msleep(10);
+        } while (!deadline.hasExpired());
+        return 0;
+    }
+    // True once the process is gone, false after timeoutMs.
+    static bool gone(qint64 pid, int timeoutMs = 5000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (vl::test::processAlive(pid)) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(10);
+        }
+        return true;
+    }
+};
+
+// SIGTERM reaches the program while the runner waits for a child, as in the program: the signal
+// handler's request to end, and its close request on the event loop.
+class EndDuringRun : public ProcessRunner
+{
+protected:
+    void TearDown() override
+    {
+        vl::clearTerminationRequest();
+        ProcessRunner::TearDown();
+    }
+    // Runs the request and sends SIGTERM once the child has written its id. A runner that does
+    // not give up the child within 30 s has it killed here, so the test fails instead of hanging.
+    vl::ProcessResult runAndSignal(const HangingChild& child,
+                                   vl::ProcessResult (*run)(vl::ProcessRequest),
+                                   const QString& before = {})
+    {
+        vl::CloseSignals signals([this] { ++closeRequests; }, {});
+        EXPECT_TRUE(signals.isActive());
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            pid = readText(child.pidFile).trimmed().toLongLong();
+            if (pid > 0) {
+                poll.stop();
+                ::raise(SIGTERM);
+            }
+        });
+        poll.start(10);
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            ADD_FAILURE() << "the child was still waited for 30 s after SIGTERM";
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+        });
+        watchdog.start(30000);
+        return run(child.request(before));
+    }
+    qint64 pid = 0;
+    int closeRequests = 0;
+};
+
+TEST_F(EndDuringRun, SigtermStopsTheWaitedForChildEvenOneThatIgnoresIt)
+{
+    struct Case
+    {
+        const char* name;
+        vl::ProcessResult (*run)(vl::ProcessRequest);
+        QString before;
+    };
+    const Case cases[] = {
+        {"waited for hidden", vl::RunHiddenWait, {}},
+        {"output captured", vl::GetDosOutput, {}},
+        {"ignores SIGTERM: killed after the grace", vl::RunHiddenWait,
+         QStringLiteral("trap '' TERM; ")},
+    };
+    for (const Case& c : cases) {
+        HangingChild child;
+        closeRequests = 0;
+        const vl::ProcessResult result = runAndSignal(child, c.run, c.before);
+        EXPECT_EQ(result.end, vl::ProcessResult::End::Stopped) << c.name;
+        EXPECT_FALSE(result.exitedCleanly()) << c.name;
+        EXPECT_GT(pid, 0) << c.name;
+        EXPECT_TRUE(HangingChild::gone(pid)) << c.name;
+        EXPECT_EQ(closeRequests, 1) << c.name << ": the close handling is asked for as well";
+        vl::clearTerminationRequest();
+    }
+}
+
+TEST_F(EndDuringRun, AChildStartedWhileEndingMayFinishButNotHangTheEnd)
+{
+    vl::requestTermination();
+    // The close handling's own runs (the agent's end) complete.
+    EXPECT_TRUE(vl::RunHiddenWait(helperRun({QStringLiteral("exit"), QStringLiteral("0")}))
+                    .exitedCleanly());
+    HangingChild child;
+    QElapsedTimer timer;
+    timer.start();
+    const vl::ProcessResult result = vl::RunHiddenWait(child.request());
+    EXPECT_EQ(result.end, vl::ProcessResult::End::Stopped);
+    EXPECT_TRUE(HangingChild::gone(child.pid()));
+    EXPECT_LT(timer.elapsed(), 60000);
+}
+
+// The runner's children go with the program, however it ends: here it is killed outright.
+TEST(ChildrenDieWithTheProgram, AWaitedForChildIsKilledWithTheProcessThatWaits)
+{
+    HangingChild child;
+    const vl::ProcessRequest request = child.request();
+    QProcess host;
+    host.start(QStringLiteral(VL_CHILD_HOST),
+               QStringList{QStringLiteral("run"), request.program} + request.arguments);
+    ASSERT_TRUE(host.waitForStarted());
+    const qint64 pid = child.pid();
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(vl::test::processAlive(pid));
+    ::kill(static_cast<pid_t>(host.processId()), SIGKILL);
+    host.waitForFinished();
+    const bool gone = HangingChild::gone(pid);
+    EXPECT_TRUE(gone) << "the child outlived the program";
+    if (!gone)
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
 }
 
 TEST(WriteBatFile, WritesTheTextAndOneCrLf)

@@ -1,4 +1,5 @@
 #include "pause.h"
+#include "small_filesystem.h"
 #include "startup/first_activation.h"
 
 #include <QDir>
@@ -192,6 +193,7 @@ protected:
         writeAll(folder + QStringLiteral("Stunnel/stunnel"), "#!/bin/sh\n");
         writeAll(folder + QStringLiteral("Stunnel/rec-nntps.cfg"), "foreground = yes\n");
         writeAll(folder + QStringLiteral("System/trustedkey.asc"), "12345678DEADBEEF\r\n");
+        QFile::remove(folder + QStringLiteral("Stunnel/stunnel.log"));
     }
 
     // The events after the key listing, where the checks and the connection happen.
@@ -207,6 +209,26 @@ protected:
 private:
     vl::PauseFunction previousPause_;
 };
+
+// A read-only folder would otherwise show itself as files and keys that seem to be missing.
+TEST(FirstActivationFolder, AProgramFolderThatCannotBeWrittenIsSaidSoAndEndsTheStartUp)
+{
+    vl::test::SmallFilesystem fs;
+    ASSERT_TRUE(fs.valid());
+    if (!fs.canMakeReadOnly())
+        GTEST_SKIP() << "root without the right to mount: write bits do not stop it";
+    const QString folder = fs.path() + QLatin1Char('/');
+    writeAll(folder + QStringLiteral("System/trustedkey.asc"), "12345678DEADBEEF\r\n");
+    fs.makeReadOnly();
+    FakeHost host(folder);
+    vl::FormActivate(host);
+    ASSERT_EQ(host.events.size(), 3) << host.events.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(host.events[0].startsWith(QStringLiteral("notice:The folder ") + fs.path() +
+                                          QStringLiteral(" cannot be written (")))
+        << host.events[0].toStdString();
+    EXPECT_EQ(host.events.mid(1),
+              (QStringList{QStringLiteral("failed"), QStringLiteral("buttons:01")}));
+}
 
 TEST_F(FirstActivation, AHealthyStartRunsEveryStepInOrderAndConnects)
 {
@@ -265,6 +287,19 @@ TEST_F(FirstActivation, EveryFailedStepLeavesTheButtonsDisabledWithItsNotice)
         {"Stunnel exits at once",
          [](FakeHost& h, const QString&) { h.stunnelResult = vl::StunnelStart::ExitedAtOnce; },
          QString::fromLatin1(vl::kStunnelEndedText)},
+        {"Stunnel exits at once, its log says why",
+         [](FakeHost& h, const QString& p) {
+             h.stunnelResult = vl::StunnelStart::ExitedAtOnce;
+             writeAll(p + QStringLiteral("Stunnel/stunnel.log"),
+                      "[ ] Binding service [nntps]\n"
+                      "[.] Binding service [nntps] to 127.0.0.1:1119: Address already in use "
+                      "(98)\n"
+                      "[!] Binding service [nntps] failed\n"
+                      "[ ] Unbinding service [nntps]\n");
+         },
+         QString::fromLatin1(vl::kStunnelEndedText) +
+             QStringLiteral("\r\rStunnel: Binding service [nntps] to 127.0.0.1:1119: Address "
+                            "already in use (98)\rBinding service [nntps] failed")},
         {"trusted key missing",
          [trusted](FakeHost&, const QString& p) { QFile::remove(p + trusted); },
          folder + trusted + QStringLiteral(" file or data is missing! [NoFile]")},

@@ -301,6 +301,22 @@ TEST(ParamText, UnknownKeysAndBlankLinesChangeNothing)
     EXPECT_FALSE(result.BackgroundBgr);
 }
 
+// The nym server's two settings: the key at the first character, the value trimmed, the last
+// line winning; a commented or indented line does not count.
+TEST(ParamMainPass, NymServerSettings)
+{
+    ParamSettings settings;
+    readMainSettings(splitParamText("nymserverdomain=first.example\r\n"
+                                    "nymserverdomain= nym.example.net \r\n"
+                                    "# nymconfigaddress=ignored@x\r\n"
+                                    " nymconfigaddress=indented@x\r\n"
+                                    "nymconfigaddress=config@nym.example.net\r\n"
+                                    "NymServerDomain=wrong.case\r\n"),
+                     settings, [](const QString&) { return false; });
+    EXPECT_EQ(settings.NymServerDomain, QStringLiteral("nym.example.net"));
+    EXPECT_EQ(settings.NymConfigAddress, QStringLiteral("config@nym.example.net"));
+}
+
 } // namespace
 } // namespace vl
 
@@ -326,6 +342,8 @@ TEST(ShippedParamFile, SwitchesOffAndGnupgPathsIntoTheProgramFolder)
     EXPECT_FALSE(result.BackgroundBgr);
     EXPECT_TRUE(settings.ExternalExePath.isEmpty());
     EXPECT_EQ(settings.StunnelDelayMs, 3000);
+    EXPECT_EQ(settings.NymServerDomain, QStringLiteral("lorvik.example"));
+    EXPECT_EQ(settings.NymConfigAddress, QStringLiteral("config@lorvik.example"));
     EXPECT_TRUE(readRemoveKeyNames(lines).isEmpty());
     EXPECT_TRUE(readGpgHomeDirOpt(lines, false).isEmpty());
     EXPECT_EQ(readGpgHomeDirOpt(lines, true),

@@ -1,0 +1,306 @@
+#include "credential_store.h"
+#include "gpg_test_home.h"
+#include "local_msgbox.h"
+#include "mixmaster/mint_folder.h"
+#include "mixmaster/minting.h"
+#include "mixmaster/mixmaster.h"
+#include "modal_msgbox.h"
+#include "msgbox_kinds.h"
+#include "nym_server_key.h"
+#include "pause.h"
+#include "recording_runner.h"
+#include "silent_abort.h"
+#include "startup/program_folder.h"
+#include "test_paths.h"
+#include "ui/gpg_startup.h"
+#include "ui/main_window.h"
+#include "ui/mint_wiring.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <csignal>
+#include <gtest/gtest.h>
+
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace vl {
+namespace {
+
+using test::GpgTestHome;
+using test::GpgTestKeys;
+using test::kUserPassphrase;
+using test::NymServer;
+using test::RecordingRunner;
+
+// An echo from the mail server, without the network.
+class AnsweringEcho final : public IcmpEcho
+{
+public:
+    EchoResult echo(const QString& host, int) override
+    {
+        hosts.append(host);
+        return {EchoReplyKind::Reply, QStringLiteral("127.0.0.1"), 1, {}};
+    }
+    QStringList hosts;
+};
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// The main window in a program folder with the test keys, the nym server's key as the trusted
+// key, the stand-ins of Mixmaster and its mail sender, and both boxes answered by their hooks.
+class MintWindow : public ::testing::Test, public test::NymClientFolder
+{
+protected:
+    void SetUp() override
+    {
+        if (const QString unavailable = prepare(); !unavailable.isEmpty())
+            GTEST_SKIP() << unavailable.toStdString();
+        previousPause = setPauseFunction([](int) {});
+        writeFile(sendmailIniPath(), "smtp_server=mail.nym.test\r\nsmtp_port=25\r\n");
+        writeFile(P + QStringLiteral("Mixmaster/timelog.txt"),
+                  QDate::currentDate().toString(QStringLiteral("MM/dd/yyyy")).toLatin1() +
+                      " 0810\r\n");
+        writeFile(P + QStringLiteral("param.txt"),
+                  "gnupghome=./GnuPG\r\nsavesent=1\r\nmailverify=1\r\n");
+        writeFile(
+            P + QStringLiteral("vesperline.ini"),
+            "[Form1]\r\nUsersPublicKeys_Text=Vesper User\r\nUserDefGpgPaths_Checked=True\r\n");
+        writeFile(P + QStringLiteral("System/MintHeaders.txt"),
+                  "From: mynym@nym.test\r\nTo: friend@example.net\r\nSubject: hello\r\n");
+        writeFile(P + QStringLiteral("System/SendHeaders.txt"),
+                  "; to the nym server\r\nTo: send@nym.test\r\nChain: alpha,beta\r\n"
+                  "Subject: via the nym\r\n");
+        qputenv("VL_STANDIN_RECORD", QFile::encodeName(record()));
+
+        form = std::make_unique<TForm1>(&store);
+        form->setMessageBoxes({&box, &local});
+        form->clientState().ActivatedOnce = true;
+        ASSERT_TRUE(AcquireGpgKeys(*form, form->windowCalls()));
+        form->mint().setIcmpEcho(&echo);
+        form->show();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        qunsetenv("VL_STANDIN_RECORD");
+        clearTerminationRequest();
+        if (previousPause)
+            setPauseFunction(previousPause);
+    }
+
+    QString record() const { return P + QStringLiteral("standins.txt"); }
+    // What mix read from mailout.txt.
+    QByteArray mailed() const
+    {
+        const QByteArray all = readFile(record());
+        const qsizetype start = all.indexOf("mix input:\n");
+        if (start < 0)
+            return {};
+        return all.mid(start + 11, all.indexOf("\nmix end\n", start) - start - 11);
+    }
+    QStringList modalMessages() const
+    {
+        QStringList messages;
+        for (const AskedBox& asked : box.answeredBoxes())
+            messages.append(asked.message);
+        return messages;
+    }
+
+    MemoryCredentialStore store;
+    TMsgBxDlg1 box;
+    TLocalMsgBxDlg1 local;
+    AnsweringEcho echo;
+    std::unique_ptr<TForm1> form;
+    PauseFunction previousPause;
+};
+
+TEST_F(MintWindow, AMintedMessageReachesTheMailSenderForTheNymServerSignedByTheUser)
+{
+    RecordingRunner runner;
+    form->Memo1->setPlainText(QStringLiteral("Dear friend,\nsecret words."));
+    local.setNextAnswer(true);           // the header step: the template's headers are complete
+    box.setNextAnswer(MsgBxAnswerFirst); // mint it
+    box.setNextAnswer(MsgBxAnswerFirst, QLatin1String(kUserPassphrase));
+    box.setNextAnswer(MsgBxAnswerFirst); // send it
+    local.setNextAnswer(true);           // the remailer headers are fine
+    QStringList disabledDuringMint;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!form->MintButton->isEnabled())
+            disabledDuringMint.append(QStringLiteral("mint"));
+    });
+    watch.start(0);
+    form->MintButton->click();
+    watch.stop();
+
+    EXPECT_EQ(
+        modalMessages(),
+        (QStringList{"Do you want to Mint the contents of the window to send through your "
+                     "nym?",
+                     "Enter Passphrase:", "C>Do you want to send the message with Mixmaster?"}));
+    EXPECT_EQ(local.answeredBoxes().size(), 2);
+    EXPECT_FALSE(disabledDuringMint.isEmpty()) << "the buttons stayed usable during the mint";
+    EXPECT_TRUE(form->MintButton->isEnabled());
+
+    // As composed: the remailer headers, an empty line, the armoured message, the empty trailer.
+    const QByteArray mail = mailed();
+    ASSERT_TRUE(mail.startsWith("To: send@nym.test\r\nChain: alpha,beta\r\nSubject: via the "
+                                "nym\r\n\r\n-----BEGIN PGP MESSAGE-----\r\n"))
+        << mail.toStdString();
+    EXPECT_TRUE(mail.endsWith("-----END PGP MESSAGE-----\r\n\r\n")) << mail.toStdString();
+    const qsizetype armour = mail.indexOf("-----BEGIN PGP MESSAGE-----");
+    const NymServer::Opened opened = server->open(mail.mid(armour));
+    EXPECT_EQ(opened.plain, QByteArray("From: mynym@nym.test\r\nTo: friend@example.net\r\n"
+                                       "Subject: hello\r\n\r\nDear friend,\r\nsecret words.\r\n"));
+    EXPECT_TRUE(opened.status.contains("[GNUPG:] DECRYPTION_OKAY"));
+    EXPECT_TRUE(opened.status.contains("[GNUPG:] VALIDSIG " + user.toLatin1()))
+        << opened.status.toStdString();
+
+    EXPECT_EQ(echo.hosts, QStringList{QStringLiteral("mail.nym.test")});
+    const QString shown = form->Memo1->toPlainText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Pinging sendmail server for availability...\n"
+                                                "Response from host 127.0.0.1 in 1 millisec.")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("\nConnected.\n250 2.1.0 Ok\nDisconnecting\n")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("\n\nMessage sent "))) << shown.toStdString();
+
+    // What stays: the record of the plain message and the empty log of the mail sender.
+    EXPECT_TRUE(readFile(P + QStringLiteral("System/SentMsgs.txt"))
+                    .endsWith("\r\nFrom: mynym@nym.test\r\nTo: friend@example.net\r\nSubject: "
+                              "hello\r\n\r\nDear friend,\r\nsecret words.\r\n"));
+    for (const char* gone : {"plain.txt", "encrypt.txt.gpg", "Mixmaster/mailout.txt"})
+        EXPECT_FALSE(QFile::exists(P + QLatin1String(gone))) << gone;
+    EXPECT_EQ(QFileInfo(sendmailDebugLogPath()).size(), 0);
+
+    // The passphrase went only to gpg's standard input.
+    const QByteArray secret = QByteArray(kUserPassphrase);
+    QDirIterator files(P, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    int scanned = 0;
+    while (files.hasNext()) {
+        const QString path = files.next();
+        ++scanned;
+        EXPECT_FALSE(readFile(path).contains(secret)) << path.toStdString();
+    }
+    EXPECT_GT(scanned, 10);
+    ASSERT_FALSE(runner.commandLines.isEmpty());
+    for (const QStringList& command : runner.commandLines)
+        EXPECT_FALSE(command.join(QLatin1Char(' ')).contains(QLatin1String(kUserPassphrase)))
+            << command.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(QProcessEnvironment::systemEnvironment().toStringList().join('\n').contains(
+        QLatin1String(kUserPassphrase)));
+    EXPECT_FALSE(form->MaskEdit1->text().contains(QLatin1String(kUserPassphrase)));
+}
+
+TEST_F(MintWindow, AProgramEndDuringTheHeaderCheckLeavesNoSigningFileOrSenderLog)
+{
+    form->Memo1->setPlainText(QStringLiteral("Dear friend,\nsecret words."));
+    writeFile(sendmailDebugLogPath(), "26/12/20 10:00:00 ** Connected. earlier\r\n");
+    local.setNextAnswer(true);
+    box.setNextAnswer(MsgBxAnswerFirst);
+    box.setNextAnswer(MsgBxAnswerFirst, QLatin1String(kUserPassphrase));
+    box.setNextAnswer(MsgBxAnswerFirst);
+    // The remailer headers' box really waits; the program is told to end meanwhile.
+    bool signedWhileWaiting = false;
+    QTimer end;
+    QObject::connect(&end, &QTimer::timeout, [&] {
+        if (!local.isWaiting())
+            return;
+        signedWhileWaiting =
+            form->Memo1->toPlainText().contains(QLatin1String("-----BEGIN PGP MESSAGE-----"));
+        requestTermination();
+    });
+    end.start(10);
+    form->MintButton->click();
+    end.stop();
+
+    EXPECT_TRUE(signedWhileWaiting);
+    EXPECT_FALSE(QFile::exists(P + QStringLiteral("plain.txt")));
+    EXPECT_FALSE(QFile::exists(P + QStringLiteral("encrypt.txt.gpg")));
+    EXPECT_EQ(QFileInfo(sendmailDebugLogPath()).size(), 0);
+    EXPECT_FALSE(QFile::exists(record())) << "mix ran";
+}
+
+TEST_F(MintWindow, AnOfflineStartOnlySaysSo)
+{
+    form->clientState().OfflineStart = true;
+    form->Memo1->setPlainText(QStringLiteral("text"));
+    form->MintButton->click();
+    EXPECT_TRUE(form->ProgressPanel->isVisible());
+    EXPECT_EQ(form->ProgressPanel->text(), QStringLiteral("No connection - Restart"));
+    EXPECT_TRUE(box.answeredBoxes().isEmpty());
+    EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("text"));
+    EXPECT_TRUE(form->MintButton->isEnabled());
+}
+
+// The processes whose program file is `program` and whose working folder is `folder`.
+QList<pid_t> processesOf(const QString& program, const QString& folder)
+{
+    QList<pid_t> found;
+    const QString exe = QFileInfo(program).canonicalFilePath();
+    const QString cwd = QFileInfo(folder).canonicalFilePath();
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        const QString base = QStringLiteral("/proc/") + entry;
+        if (QFileInfo(base + QStringLiteral("/exe")).symLinkTarget() == exe &&
+            QFileInfo(base + QStringLiteral("/cwd")).symLinkTarget() == cwd)
+            found.append(pid);
+    }
+    return found;
+}
+
+TEST_F(MintWindow, OutdatedStatisticsStartTheFetcherInItsFolderWithoutWaitingForIt)
+{
+    const QString pingrove = QStringLiteral(VL_PROGRAM_FOLDER "/Mixmaster/pingrove");
+    if (!QFileInfo(pingrove).isExecutable())
+        GTEST_SKIP() << "pingrove is not built";
+    ASSERT_TRUE(QFile::link(pingrove, P + QStringLiteral("Mixmaster/pingrove")));
+    writeFile(P + QStringLiteral("Mixmaster/timelog.txt"), "01/02/2020 0810\r\n");
+    form->Memo1->setPlainText(QStringLiteral("text"));
+    box.setNextAnswer(MsgBxAnswerFirst); // Update
+    form->MintButton->click();
+
+    ASSERT_EQ(box.answeredBoxes().size(), 1);
+    EXPECT_EQ(box.answeredBoxes().first().firstCaption, QStringLiteral("Update"));
+    EXPECT_EQ(box.answeredBoxes().first().secondCaption, QStringLiteral("Cancel"));
+    // The mint has returned; the fetcher runs on in the Mixmaster folder.
+    QList<pid_t> running;
+    for (int tries = 0; tries < 500 && running.isEmpty(); ++tries) {
+        running = processesOf(pingrove, P + QStringLiteral("Mixmaster"));
+        if (running.isEmpty())
+            QThread::msleep(10);
+    }
+    EXPECT_EQ(running.size(), 1);
+    for (pid_t pid : running)
+        ::kill(pid, SIGKILL);
+    EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("text"));
+    EXPECT_TRUE(form->MintButton->isEnabled());
+}
+
+} // namespace
+} // namespace vl
