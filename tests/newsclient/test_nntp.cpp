@@ -604,9 +604,9 @@ class StreamedOverview : public testing::TestWithParam<StreamCase>
 {
 };
 
-// The reader's buffer holds 64 KiB; a line that ends just before its end puts the next one
-// across the edge.
-const std::string fillsTheBuffer = "1\t" + std::string(65536 - 23 - 2 - 1, 's');
+// The reader's buffer holds 64 KiB: after the 22 bytes of the status line, this line and its
+// CR LF end one byte before the edge, so the next line's ".." lies across it.
+const std::string fillsTheBuffer = "1\t" + std::string(65536 - 22 - 2 - 1 - 2, 's');
 
 TEST_P(StreamedOverview, HandsEachLineAsItArrivesDotUnstuffed)
 {
