@@ -69,7 +69,10 @@ public:
         host_.FixMixCfgSendmail();
         if (!startTunnel() || !readTrustedKey() || !checkIdentity() || !listKeys())
             return;
-        host_.buildMenusAndControls();
+        if (!host_.buildMenusAndControls()) {
+            fail();
+            return;
+        }
         if (!checkRequiredValues())
             return;
         host_.selectSingleKeyName();

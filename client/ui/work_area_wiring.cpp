@@ -38,7 +38,7 @@ WorkAreaWiring::WorkAreaWiring(TForm1& form, ActionButtons& buttons)
 {
     form_.FileBtn1 = new QPushButton(QStringLiteral("File"), form_.ParamsPanel);
     form_.FileBtn1->setObjectName(QStringLiteral("FileBtn1"));
-    form_.FileBtn1->setGeometry(510, 154, 54, 20);
+    form_.FileBtn1->setGeometry(510, 150, 54, 20); // beside "Use user defined GnuPG paths"
     form_.FileBtn1->setContextMenuPolicy(Qt::NoContextMenu);
     form_.FileBtn1->raise();
 

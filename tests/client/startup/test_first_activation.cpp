@@ -96,6 +96,7 @@ public:
     vl::BoxAnswer wizardAnswer = vl::BoxAnswer::First;
     bool wizardFails = false;
     bool keysOk = true;
+    bool addressFileReadable = true;
     vl::StunnelStart stunnelResult = vl::StunnelStart::Running;
 
     bool activatedOnce() const override { return activated; }
@@ -166,7 +167,11 @@ public:
         events << QStringLiteral("keys");
         return keysOk;
     }
-    void buildMenusAndControls() override { events << QStringLiteral("menus"); }
+    bool buildMenusAndControls() override
+    {
+        events << QStringLiteral("menus");
+        return addressFileReadable;
+    }
     void selectSingleKeyName() override { events << QStringLiteral("keyname"); }
     void AskSessionPassphrase() override { events << QStringLiteral("passphrase"); }
     void showKeyIdWarningStrip() override { events << QStringLiteral("strip"); }
@@ -326,6 +331,19 @@ TEST_F(FirstActivation, EveryFailedStepLeavesTheButtonsDisabledWithItsNotice)
         EXPECT_EQ(host.events.last(), QStringLiteral("buttons:01")) << c.what;
         EXPECT_FALSE(host.events.contains(QStringLiteral("connect"))) << c.what;
     }
+}
+
+TEST_F(FirstActivation, AnUnreadableAddressFileEndsTheStartUpBeforeThePromptAndTheConnection)
+{
+    FakeHost host(folder);
+    host.addressFileReadable = false;
+    host.sessionPassphrase = true;
+    host.throwKeyIds = false;
+    vl::FormActivate(host);
+    // Nothing after the menus: no prompt, no key-id note, no connection.
+    EXPECT_EQ(host.events.mid(host.events.indexOf(QStringLiteral("menus"))),
+              (QStringList{"menus", "failed", "buttons:01"}))
+        << host.events.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(FirstActivation, NoServerOrPortFailsSilentlyAndMarksTheEmptyStunnelField)

@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -471,19 +472,68 @@ TEST_F(Lifecycle, TheNewsGroupNameAndTheLabelsSetTheWatermark)
     EXPECT_EQ(form->LastWMLabel->text(), QStringLiteral("Last WM: 5000"));
 }
 
-TEST_F(Lifecycle, MinimisingHidesTheWindowBehindTheTrayIconAndItsClickBringsItBack)
+// The tray itself is the desktop tier's: here there is none, so the window stays minimised
+// where the window manager can give it back.
+TEST_F(Lifecycle, WithoutATrayMinimisingLeavesTheWindowMinimisedAndTheIconHasAnImage)
+{
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        GTEST_SKIP() << "this platform has a tray";
+    writeIni();
+    modifiers = Qt::ShiftModifier;
+    auto form = makeForm();
+    start(*form);
+    EXPECT_FALSE(form->TrayIcon1->icon().isNull());
+    form->setWindowState(Qt::WindowMinimized);
+    QApplication::processEvents();
+    EXPECT_FALSE(form->isHidden());
+    EXPECT_TRUE(form->isMinimized());
+    EXPECT_FALSE(form->TrayIcon1->isVisible());
+}
+
+TEST_F(Lifecycle, TheSessionEndOnlyUnticksDecryptOnly)
 {
     writeIni();
     modifiers = Qt::ShiftModifier;
     auto form = makeForm();
     start(*form);
-    form->setWindowState(Qt::WindowMinimized);
+    QFile::remove(programFolder() + QStringLiteral("vesperline.ini"));
+    form->DecryptOnly->setChecked(true);
+    form->lifecycle().WMQueryEndSession();
     QApplication::processEvents();
-    EXPECT_FALSE(form->isVisible());
-    EXPECT_TRUE(form->TrayIcon1->isVisible());
-    Q_EMIT form->TrayIcon1->activated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(form->DecryptOnly->isChecked());
     EXPECT_TRUE(form->isVisible());
-    EXPECT_FALSE(form->isMinimized());
+    // Nothing was closed or saved: that comes with the session's SIGTERM.
+    EXPECT_FALSE(QFile::exists(programFolder() + QStringLiteral("vesperline.ini")));
+}
+
+TEST_F(Lifecycle, HintsAppearAfterTenMillisecondsOnceStarted)
+{
+    writeIni();
+    modifiers = Qt::ShiftModifier;
+    auto form = makeForm();
+    start(*form);
+    EXPECT_EQ(form->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 10);
+    EXPECT_EQ(form->GetHeadersOnly->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 10);
+}
+
+TEST_F(Lifecycle, AnUnreadableAddressFileEndsTheStartUpBeforeTheConnection)
+{
+    writeIni();
+    auto form = makeForm();
+    TForm1* f = form.get();
+    form->lifecycle().setStartupSteps({[f] {
+                                           f->gpgOptions().UserKeyFound =
+                                               QStringLiteral("DEADBEEF");
+                                           return true;
+                                       },
+                                       {},
+                                       [] { return false; },
+                                       {},
+                                       {}});
+    start(*form);
+    EXPECT_TRUE(form->clientState().StartupFailed);
+    EXPECT_EQ(server.connections(), 0);
+    EXPECT_FALSE(form->GetHeadersOnly->isEnabled());
 }
 
 TEST_F(Lifecycle, WithoutAStoredNameTheFirstChangeIsSkipped)
