@@ -6,6 +6,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -41,15 +42,22 @@ std::vector<Answer> opening(std::vector<Answer> rest)
     return script;
 }
 
-// Runs call and returns the reply code of the EIdReplyRFCError it raised (-1 when none).
-template <typename Call> int replyErrorCode(Call&& call)
+// Runs call and returns the EIdReplyRFCError it raised, if it raised one.
+template <typename Call> std::optional<vl::EIdReplyRFCError> replyError(Call&& call)
 {
     try {
         call();
     } catch (const vl::EIdReplyRFCError& e) {
-        return e.ReplyCode();
+        return e;
     }
-    return -1;
+    return std::nullopt;
+}
+
+// Runs call and returns the reply code of the EIdReplyRFCError it raised (-1 when none).
+template <typename Call> int replyErrorCode(Call&& call)
+{
+    const auto error = replyError(std::forward<Call>(call));
+    return error ? error->ReplyCode() : -1;
 }
 
 // ---- the opening conversation
@@ -801,13 +809,10 @@ TEST(Nntp, AGreeting400FollowedByAHangUpReportsTheServersText)
     NntpTestServer server(Answer::drop("400 service temporarily unavailable\r\n"));
     TIdNNTP nntp;
     prepare(nntp, server.port());
-    try {
-        nntp.NntpConnect();
-        FAIL() << "no error";
-    } catch (const vl::EIdReplyRFCError& e) {
-        EXPECT_EQ(e.ReplyCode(), 400);
-        EXPECT_EQ(e.ReplyText(), "service temporarily unavailable");
-    }
+    const auto error = replyError([&] { nntp.NntpConnect(); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->ReplyCode(), 400);
+    EXPECT_EQ(error->ReplyText(), "service temporarily unavailable");
     EXPECT_FALSE(nntp.NntpIsConnected());
 }
 
@@ -817,16 +822,13 @@ TEST(Nntp, ANonReplyIsQuotedShortAndCleaned)
         Answer::send("hello\x01there\x1b[2J" + std::string(3 << 20, 'x') + "\r\n"));
     TIdNNTP nntp;
     prepare(nntp, server.port());
-    try {
-        nntp.NntpConnect();
-        FAIL() << "no error";
-    } catch (const vl::EIdReplyRFCError& e) {
-        const std::string text = e.what();
-        EXPECT_EQ(text.rfind("Invalid reply from the server: hello?there?[2Jxxx", 0), 0u) << text;
-        EXPECT_LE(text.size(), 150u);
-        EXPECT_TRUE(text.ends_with("..."));
-        EXPECT_EQ(e.ReplyText(), text);
-    }
+    const auto error = replyError([&] { nntp.NntpConnect(); });
+    ASSERT_TRUE(error);
+    const std::string text = error->what();
+    EXPECT_EQ(text.rfind("Invalid reply from the server: hello?there?[2Jxxx", 0), 0u) << text;
+    EXPECT_LE(text.size(), 150u);
+    EXPECT_TRUE(text.ends_with("..."));
+    EXPECT_EQ(error->ReplyText(), text);
 }
 
 TEST(Nntp, AGroupReplyWithASignedNumberIsRefusedAndChangesNothing)
@@ -840,12 +842,9 @@ TEST(Nntp, AGroupReplyWithASignedNumberIsRefusedAndChangesNothing)
         prepare(nntp, server.port());
         nntp.NntpConnect();
         nntp.NntpSelectGroup("alt.test");
-        try {
-            nntp.NntpSelectGroup("alt.test");
-            ADD_FAILURE() << "no error";
-        } catch (const vl::EIdReplyRFCError& e) {
-            EXPECT_NE(std::string(e.what()).find("signed article number"), std::string::npos);
-        }
+        const auto error = replyError([&] { nntp.NntpSelectGroup("alt.test"); });
+        ASSERT_TRUE(error);
+        EXPECT_NE(std::string(error->what()).find("signed article number"), std::string::npos);
         EXPECT_EQ(nntp.GroupCount(), 7);
         EXPECT_EQ(nntp.GroupLow(), 2);
         EXPECT_EQ(nntp.GroupHigh(), 9);
