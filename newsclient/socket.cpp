@@ -237,14 +237,15 @@ void TcpConnection::fill()
 {
     if (m_fd < 0)
         throw EIdNotConnected();
-    if (m_begin == m_end) {
-        m_begin = m_end = 0;
-    } else if (m_end == m_buffer.size()) {
-        if (m_begin > 0) {
-            std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
-            m_end -= m_begin;
-            m_begin = 0;
-        } else if (m_buffer.size() < maxLineLength) {
+    // The unread rest (a line begun) goes to the front, so that every read has the whole buffer:
+    // reads into what is left at its end would grow ever smaller.
+    if (m_begin > 0) {
+        std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
+        m_end -= m_begin;
+        m_begin = 0;
+    }
+    if (m_end == m_buffer.size()) {
+        if (m_buffer.size() < maxLineLength) {
             m_buffer.resize(std::min(m_buffer.size() * 2, maxLineLength));
         } else {
             Close();
