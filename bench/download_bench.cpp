@@ -245,14 +245,9 @@ HeapFigures wholeDownload(int stride, std::chrono::milliseconds delay)
             nntp.NntpSelectGroup(kGroup);
             return true;
         });
-        vl::HSubTest hSub;
-        const QString secret = QStringLiteral("secret");
+        vl::HSubMatcher hSub(QStringLiteral("secret"));
         vl::DownloadMessages download(
-            downloadServer, view, store,
-            [&](std::string_view s) {
-                return hSub.ChkForValidMessages(QLatin1String(s.data(), qsizetype(s.size())),
-                                                secret);
-            },
+            downloadServer, view, store, [&](std::string_view s) { return hSub.matches(s); },
             vl::BodyTrial(), [] { return QDateTime::currentDateTime(); });
         const auto start = Clock::now();
         result = download.Run(vl::DownloadSettings());

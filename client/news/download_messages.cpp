@@ -55,14 +55,8 @@ std::int64_t NntpDownloadServer::serverHigh() const
 CheckServer::Overview NntpDownloadServer::overview(std::int64_t first, std::int64_t last,
                                                    const LineFunction& eachLine, QString& error)
 {
-    // The list-returning overview request for now; a streamed reader can hand each line to
-    // eachLine as it arrives instead.
-    std::vector<std::string> lines;
-    const CheckServer::Overview answer = check_.overview(first, last, lines, error);
-    if (answer == CheckServer::Overview::Lines)
-        for (const std::string& line : lines)
-            eachLine(line);
-    return answer;
+    // Streamed: each line is walked as it arrives, so no list of the range is ever held.
+    return check_.overview(first, last, eachLine, error);
 }
 
 void NntpDownloadServer::startArticles(NumberSource source)
@@ -174,7 +168,7 @@ DownloadResult DownloadMessages::Run(const DownloadSettings& settings)
         return fail(error);
     }
 
-    view_.showProgress(0, progressMaximum(serverHigh_ - savedWatermark_));
+    view_.showProgress(0, progressMaximum(articlesAfter(savedWatermark_, serverHigh_)));
     view_.setGridEnabled(false);
     return examine();
 }

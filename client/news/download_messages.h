@@ -31,14 +31,14 @@ public:
         Missing, // the server no longer has it (423); msg is empty
         Failed   // connection lost, time limit, refused: the reason is in error
     };
-    using LineFunction = std::function<void(std::string_view line)>;
+    using LineFunction = CheckServer::LineHandler;
     using NumberSource = ArticlePipeline::NumberSource;
 
     virtual ~DownloadServer() = default;
     // Selects the newsgroup, brings the local watermark into range and shows both labels.
     virtual bool ShowServerHigh(QString& error) = 0;
     virtual std::int64_t serverHigh() const = 0;
-    // Hands each overview line of first..last, exactly as received, to eachLine, in order.
+    // Hands each overview line of first..last to eachLine as it arrives, exactly as received.
     virtual CheckServer::Overview overview(std::int64_t first, std::int64_t last,
                                            const LineFunction& eachLine, QString& error) = 0;
     // The article requests: their numbers are taken from source, in order, as they are sent;

@@ -36,7 +36,6 @@ private:
     WindowLifecycle& lifecycle_;
     ParamsPanelWiring& params_;
     Clock clock_ = [] { return QDateTime::currentDateTime(); };
-    HSubTest hSub_;
 };
 
 // The group selection before a check or a download: the newsgroup name goes into the GROUP

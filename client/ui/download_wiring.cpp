@@ -23,7 +23,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTableWidget>
 
@@ -70,11 +69,11 @@ void DownloadWiring::DownloadMessages()
 {
     NntpDownloadServer server(
         form_.IdNNTP1, [this](QString& error) { return ShowServerHigh(error); }, window_);
-    const QLineEdit* secretField = form_.StaticSubjectEB;
-    const SubjectTest isForUser = [this, secretField](std::string_view subject) {
-        // The secret subject is read at every test, as the field stands.
-        return hSub_.ChkForValidMessages(QLatin1String(subject.data(), qsizetype(subject.size())),
-                                         secretField->text());
+    // The secret subject is read once: its field cannot change while the download holds the
+    // window. The prepared copy lives no longer than the download and is wiped with it.
+    HSubMatcher hSub(form_.StaticSubjectEB->text());
+    const SubjectTest isForUser = [&hSub](std::string_view subject) {
+        return hSub.matches(subject);
     };
     const BodyTrial trial = [this](const TIdMessage& article, QString& error) {
         form_.PassphrasePanel2->hide();
@@ -87,8 +86,6 @@ void DownloadWiring::DownloadMessages()
         return outcome.accepted;
     };
     vl::DownloadMessages download(server, *this, grid_.store(), isForUser, trial, clock_);
-    // The prepared copy of the secret subject lives no longer than the download.
-    const auto forgetSecret = qScopeGuard([this] { hSub_.forgetSecretSubject(); });
 
     DownloadSettings settings;
     settings.maxMsgLen = form_.MaxMsgLen->value();

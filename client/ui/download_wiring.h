@@ -59,7 +59,6 @@ private:
     MessageGrid& grid_;
     Clock clock_ = [] { return QDateTime::currentDateTime(); };
     std::size_t window_ = ArticlePipeline::kDefaultWindow;
-    HSubTest hSub_;
     DownloadResult lastResult_;
 };
 

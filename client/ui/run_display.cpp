@@ -2,6 +2,7 @@
 
 #include "modal_msgbox.h"
 #include "news/watermark.h"
+#include "termination.h"
 #include "ui/main_window.h"
 #include "ui/status_panel.h"
 
@@ -55,10 +56,12 @@ void showProgress(TForm1& form, int value, int maximum)
     form.ProgressPanel->repaint();
 }
 
+// The runs process window messages right after each of these, which paints what they
+// scheduled.
 void setProgress(TForm1& form, int value)
 {
     form.ProgressBar->setValue(value);
-    form.ProgressBar->repaint();
+    form.ProgressBar->update();
 }
 
 void showProgressLabel(TForm1& form, const QString& text)
@@ -66,7 +69,7 @@ void showProgressLabel(TForm1& form, const QString& text)
     form.ProgressLabel1->setText(text);
     form.ProgressLabel1->show();
     form.ProgressLabel1->raise();
-    form.ProgressLabel1->repaint();
+    form.ProgressLabel1->update();
 }
 
 void hideProgress(TForm1& form)
@@ -95,7 +98,8 @@ void hideStatus(TForm1& form)
 void notice(TForm1& form, const QString& text)
 {
     TMsgBxDlg1* box = form.messageBoxes().MsgBxDlg1;
-    if (!box) {
+    // A run abandoned because the program is ending says nothing; the close follows.
+    if (!box || terminationRequested()) {
         qWarning().noquote() << text;
         return;
     }

@@ -204,6 +204,34 @@ bool NntpTestServer::sendAll(int fd, std::string_view bytes)
     return true;
 }
 
+bool NntpTestServer::sendAnswer(int fd, const Answer& answer)
+{
+    if (answer.trickle.count() <= 0) {
+        bool split = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            split = m_split;
+        }
+        const std::string_view bytes = answer.bytes;
+        const std::size_t firstLine = split ? bytes.find("\r\n") : std::string_view::npos;
+        const bool sent = firstLine == std::string_view::npos
+                              ? sendAll(fd, bytes)
+                              : sendAll(fd, bytes.substr(0, firstLine + 2)) &&
+                                    sendAll(fd, bytes.substr(firstLine + 2));
+        return sent && (!answer.shared || sendAll(fd, *answer.shared));
+    }
+    const std::string all = answer.bytes + (answer.shared ? *answer.shared : std::string());
+    for (const char byte : all) {
+        if (!sendAll(fd, std::string_view(&byte, 1)))
+            return false;
+        // The pause ends early when the server is told to stop.
+        pollfd wake{m_wakeFds[0], POLLIN, 0};
+        if (poll(&wake, 1, int(answer.trickle.count())) > 0)
+            return false;
+    }
+    return true;
+}
+
 void NntpTestServer::run()
 {
     for (;;) {
@@ -241,7 +269,7 @@ void NntpTestServer::serveConnection(int fd)
         const std::lock_guard lock(m_mutex);
         greeting = m_greeting;
     }
-    if (!sendAll(fd, greeting.bytes) || greeting.then == Answer::Then::Drop)
+    if (!sendAnswer(fd, greeting) || greeting.then == Answer::Then::Drop)
         return;
     bool silent = greeting.then == Answer::Then::Stall;
     std::string pending;
@@ -273,18 +301,7 @@ void NntpTestServer::serveConnection(int fd)
             if (silent)
                 continue;
             const Answer answer = answerFor(command);
-            bool split = false;
-            {
-                const std::lock_guard lock(m_mutex);
-                split = m_split;
-            }
-            const std::size_t firstLine = split ? answer.bytes.find("\r\n") : std::string::npos;
-            const std::string_view bytes = answer.bytes;
-            const bool sent = firstLine == std::string::npos
-                                  ? sendAll(fd, bytes)
-                                  : sendAll(fd, bytes.substr(0, firstLine + 2)) &&
-                                        sendAll(fd, bytes.substr(firstLine + 2));
-            if (!sent || answer.then == Answer::Then::Drop)
+            if (!sendAnswer(fd, answer) || answer.then == Answer::Then::Drop)
                 return;
             silent = answer.then == Answer::Then::Stall;
         }

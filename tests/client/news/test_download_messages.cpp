@@ -145,15 +145,10 @@ protected:
                 }
             },
             3);
-        const QString secret = QString::fromLatin1(kSecret);
-        HSubTest hSubTest;
+        HSubMatcher hSub(QString::fromLatin1(kSecret));
         DownloadMessages download(
             downloadServer, view, store,
-            [&](std::string_view subject) {
-                return hSubTest.ChkForValidMessages(
-                    QString::fromLatin1(subject.data(), qsizetype(subject.size())), secret);
-            },
-            std::move(trial),
+            [&](std::string_view subject) { return hSub.matches(subject); }, std::move(trial),
             [this] { return QDateTime(QDate(2026, 12, 21), QTime(14, 3, clockSeconds++)); });
         return download.Run(settings);
     }
