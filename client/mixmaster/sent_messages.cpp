@@ -2,31 +2,12 @@
 
 #include "mixmaster/work_area_lines.h"
 #include "secure_memory.h"
+#include "startup/file_save.h"
 #include "startup/program_folder.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace vl {
-namespace {
-
-// The one way this file is rewritten: a new file beside it, every write and the flush checked,
-// synced and renamed over the old one.
-bool saveWholeFile(const QString& path, const QByteArray& contents, QString* error)
-{
-    // Unbuffered, so that a full disk fails the write here rather than inside commit().
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        file.write(contents) != contents.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 QString sentMessagesPath()
 {

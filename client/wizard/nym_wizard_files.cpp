@@ -1,22 +1,20 @@
 #include "wizard/nym_wizard_files.h"
 
+#include "startup/file_save.h"
 #include "startup/program_folder.h"
 #include "wizard/nym_package.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace vl {
 
-bool saveNymFile(const QString& path, const QByteArray& bytes, QString* error)
+bool saveNymFile(const QString& path, QByteArrayView bytes, QString* error)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-        file.write(bytes) == bytes.size() && file.commit())
+    QString reason;
+    if (saveWholeFile(path, bytes, &reason))
         return true;
     if (error)
-        *error = QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.errorString();
-    file.cancelWriting();
+        *error = QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + reason;
     return false;
 }
 
