@@ -6,6 +6,7 @@
 #include "process/scrub.h"
 #include "startup/param_file.h"
 #include "startup/program_folder.h"
+#include "termination.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -250,6 +251,10 @@ void MixSend(SendView& view, bool mailVerifyOn)
 
         QStringList lines;
         if (mailVerifyOn && !mailServerAnswers(view, lines))
+            return;
+        // Asked to end meanwhile (the echo alone may take seconds): no send is started that the
+        // end would cut off half-way.
+        if (terminationRequested())
             return;
         lines << QStringLiteral("Mixmaster preparing to send - stand by...");
         show(view, lines);

@@ -5,6 +5,7 @@
 #include "process/scrub.h"
 #include "secure_memory.h"
 #include "startup/program_folder.h"
+#include "termination.h"
 #include "wizard/nym_entry_checks.h"
 #include "wizard/nym_package.h"
 #include "wizard/nym_wizard_files.h"
@@ -310,6 +311,12 @@ void NymSetupWizard::send()
                   QStringLiteral(" server.  Diagnostic messages will appear in the main window.  "
                                  "You must be connected to the internet."),
               QStringLiteral("Send"), QString());
+    // Asked to end meanwhile (the boxes no longer wait, the fetcher was stopped): nothing is sent
+    // that the end would cut off half-way, and the set-up ends as an abandoned one does.
+    if (terminationRequested()) {
+        host_.setStartupFailed();
+        return;
+    }
 
     host_.showStatus(QStringLiteral("Sending mix, stand by..."));
     host_.repaint();
