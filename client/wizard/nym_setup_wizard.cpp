@@ -344,7 +344,7 @@ void NymSetupWizard::send()
         sendFailed();
         return;
     }
-    cleanUpMixSend(SenderLog::Keep);
+    cleanUpMixSend(SenderLog::Scrub);
     host_.acceptNym(name_, hSub_);
     wipe(hSub_);
     host_.box(kNotice,
@@ -368,7 +368,7 @@ void NymSetupWizard::sendFailed()
                                       "interpret the problem and restart the program.  Your keys "
                                       "have been deleted and must be recreated!"));
     host_.setStartupFailed();
-    cleanUpMixSend(SenderLog::Keep);
+    cleanUpMixSend(SenderLog::Scrub);
     removeNewKeyPair();
 }
 

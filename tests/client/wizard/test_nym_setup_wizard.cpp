@@ -336,6 +336,8 @@ TEST_F(NymSetup, AWholeSetUpSendsTheKeyAndHSubToTheNymServer)
     EXPECT_TRUE(readAll(p + "GnuPG/fingerprint.txt").contains("Bob.Smith <bob.smith@nym.example>"));
     EXPECT_FALSE(QFile::exists(p + "GnuPG/hSub.txt"));
     EXPECT_FALSE(QFile::exists(mailoutPath()));
+    // The mail sender's account of the send is not left for the first mint to show as its own.
+    EXPECT_EQ(QFileInfo(sendmailDebugLogPath()).size(), 0);
     EXPECT_TRUE(QFile::exists(p + "Mixmaster/timelog.txt")) << "pingrove did not refresh";
 
     // What mix was given: the headers, then the package, encrypted to the nym server's key.
