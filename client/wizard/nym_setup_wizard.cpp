@@ -70,6 +70,12 @@ NymSetupWizard::NymSetupWizard(NymWizardHost& host, NymWizardSettings settings)
 {
 }
 
+NymSetupWizard::~NymSetupWizard()
+{
+    wipe(passphrase_);
+    wipe(hSub_);
+}
+
 QString NymSetupWizard::gpgPath(const char* name) const
 {
     return programFolder() + QStringLiteral("GnuPG/") + QLatin1String(name);
@@ -237,13 +243,14 @@ bool NymSetupWizard::exportKey()
     listing.arguments = {QStringLiteral("--fingerprint"), fingerprint_};
     const GpgResult listed = runGpg(gpg_, listing);
     QString error;
-    if (!saveNymFile(gpgPath("fingerprint.txt"), listed.process.output.toLatin1(), &error) ||
-        !saveNymFile(gpgPath("hSub.txt"), hSub_.toUtf8(), &error) ||
-        !fillMintHeaderName(name_, &error)) {
+    QByteArray hSubBytes = hSub_.toUtf8();
+    const bool saved =
+        saveNymFile(gpgPath("fingerprint.txt"), listed.process.output.toLatin1(), &error) &&
+        saveNymFile(gpgPath("hSub.txt"), hSubBytes, &error) && fillMintHeaderName(name_, &error);
+    wipe(hSubBytes);
+    if (!saved)
         fail(error);
-        return false;
-    }
-    return true;
+    return saved;
 }
 
 bool NymSetupWizard::packageForServer()
