@@ -1,5 +1,6 @@
 #include "mixmaster/mixmaster.h"
 
+#include "mixmaster/work_area_lines.h"
 #include "process/scrub.h"
 #include "startup/program_folder.h"
 
@@ -76,6 +77,18 @@ bool FixMixCfgSendmail(QString* error)
         return false;
     }
     return true;
+}
+
+bool saveMailout(const QStringList& lines, QString* error)
+{
+    QFile file(mailoutPath());
+    const QByteArray bytes = fileBytes(lines);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+        file.write(bytes) == bytes.size() && file.flush())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
 }
 
 ProcessRequest mixSendRequest()

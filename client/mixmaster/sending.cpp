@@ -32,18 +32,6 @@ QString timeStamp(const QDateTime& time)
     return time.toString(QStringLiteral("M/d/yyyy HH:mm:ss"));
 }
 
-bool writeMailout(const QStringList& lines, QString& error)
-{
-    QFile file(mailoutPath());
-    const QByteArray bytes = fileBytes(lines);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(bytes) != bytes.size() || !file.flush()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
-}
-
 bool holdsAny(const QString& text, std::initializer_list<const char*> parts)
 {
     for (const char* part : parts) {
@@ -243,7 +231,7 @@ void MixSend(SendView& view, bool mailVerifyOn)
                 return;
         }
         QString error;
-        if (!writeMailout(workAreaLines(view.workAreaText()), error)) {
+        if (!saveMailout(workAreaLines(view.workAreaText()), &error)) {
             view.notice(QStringLiteral("Cannot write ") + mailoutPath() + QStringLiteral(": ") +
                         error);
             return;

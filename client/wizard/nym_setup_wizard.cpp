@@ -2,6 +2,7 @@
 
 #include "gpg/trusted_key.h"
 #include "mixmaster/mixmaster.h"
+#include "mixmaster/work_area_lines.h"
 #include "process/scrub.h"
 #include "secure_memory.h"
 #include "startup/program_folder.h"
@@ -328,9 +329,9 @@ void NymSetupWizard::send()
     host_.showStatus(QStringLiteral("Sending mix, stand by..."));
     host_.repaint();
     QString error;
-    if (!saveNymFile(mailoutPath(), host_.workAreaText().toUtf8(), &error)) {
+    if (!saveMailout(workAreaLines(host_.workAreaText()), &error)) {
         host_.hideStatus();
-        fail(error);
+        fail(QStringLiteral("Cannot write ") + mailoutPath() + QStringLiteral(": ") + error);
         return;
     }
     const ProcessResult mixed = GetDosOutput(mixSendRequest());
