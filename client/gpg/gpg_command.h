@@ -57,6 +57,7 @@ struct GpgStatus
     bool invalidRecipient = false; // INV_RECP: no usable key for a recipient
     bool invalidSigner = false;    // INV_SGNR: no usable secret key for the signer
     QByteArray validSigFingerprint;
+    QByteArray createdKeyFingerprint; // KEY_CREATED: the new key's fingerprint
 
     bool has(const QByteArray& keyword) const;
     bool decryptionSucceeded() const { return decryptionOkay && !badMdc && !decryptionFailed; }

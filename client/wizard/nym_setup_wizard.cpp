@@ -31,17 +31,6 @@ bool goesOn(BoxAnswer answer)
     return answer == BoxAnswer::First;
 }
 
-// The fingerprint from gpg's "KEY_CREATED B|P <fingerprint>" status line.
-QString createdFingerprint(const GpgStatus& status)
-{
-    for (const QByteArray& line : status.lines) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() >= 3 && fields.at(0) == "KEY_CREATED")
-            return QString::fromLatin1(fields.at(2));
-    }
-    return {};
-}
-
 void scrubAndRemove(const QString& path)
 {
     ScrubFile(path);
@@ -210,7 +199,7 @@ bool NymSetupWizard::makeKeyPair()
     // The agent was handed the new passphrase: it must not answer for it later.
     RunHiddenWait(gpgAgentFlushRequest(gpg_));
 
-    fingerprint_ = createdFingerprint(parseGpgStatus(made.statusOutput));
+    fingerprint_ = QString::fromLatin1(parseGpgStatus(made.statusOutput).createdKeyFingerprint);
     if (fingerprint_.isEmpty()) {
         fail(made.started() ? QStringLiteral("GnuPG did not create the key pair:\r") +
                                   made.output.trimmed().right(160)
