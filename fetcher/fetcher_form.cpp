@@ -8,6 +8,7 @@
 #include "step_progress_bar.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -271,6 +272,11 @@ void TForm1::FormCreate()
 
 bool TForm1::event(QEvent* event)
 {
+    // The window has no maximise button; a window manager that offers one anyway (or a double
+    // click on the title bar) gets the normal window back.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized))
+        QTimer::singleShot(0, this,
+                           [this] { setWindowState(windowState() & ~Qt::WindowMaximized); });
     if (event->type() == QEvent::WindowActivate && firstActivation_)
         QTimer::singleShot(0, this, &TForm1::FormActivate);
     return TPersistentForm::event(event);
@@ -302,10 +308,11 @@ void TForm1::FormActivate()
     homeAndTab();
     if (!autoUpdate_)
         return;
+    // A missing input file was told; the refresh still runs with what the URL box holds, and
+    // the exit status says that not everything was right.
     if (inputFileMissing_)
         exitCode_ = 1;
-    else
-        Button1Click();
+    Button1Click();
     Button2Click();
 }
 
@@ -313,7 +320,13 @@ void TForm1::homeAndTab()
 {
     if (QLineEdit* edit = ComboBox1->lineEdit())
         edit->home(false);
+    // None of the window's controls is a tab stop, so the Tab finds no control to move to: the
+    // focus then goes to the window itself, out of the box, and a key typed next no longer lands
+    // in front of what was typed.
+    QWidget* before = QApplication::focusWidget();
     focusNextChild();
+    if (QApplication::focusWidget() == before && before && isAncestorOf(before))
+        setFocus(Qt::TabFocusReason);
 }
 
 void TForm1::Button1Click()

@@ -5,6 +5,7 @@
 #include "fetcher_form.h"
 #include "font_substitutions.h"
 #include "modal_msgbox.h"
+#include "session_bus.h"
 #include "stat_sources.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ namespace vl {
 int MainProgram(int argc, char* argv[])
 {
     umask(077);
+    preventSessionBusAutolaunch();
     QApplication app(argc, argv);
     installFontSubstitutions();
 

@@ -1,8 +1,7 @@
 #include "stats_refresh.h"
 
 #include "pause.h"
-
-#include <QSaveFile>
+#include "save_file.h"
 
 namespace vl {
 
@@ -67,10 +66,9 @@ RefreshResult StatsRefresh::run(const RefreshInputs& inputs)
 
     if (result.failed.isEmpty()) {
         // An unknown working folder (removed while the program ran) must not become "/".
-        QSaveFile file(inputs.workingFolder + QStringLiteral("/timelog.txt"));
         const QByteArray line = timeLogText(now()).toLatin1() + "\r\n";
-        if (inputs.workingFolder.isEmpty() || !file.open(QIODevice::WriteOnly) ||
-            file.write(line) != line.size() || !file.commit()) {
+        if (inputs.workingFolder.isEmpty() ||
+            !saveFile(inputs.workingFolder + QStringLiteral("/timelog.txt"), line)) {
             result.error = QStringLiteral("Cannot create file timelog.txt.");
             return result;
         }

@@ -1,5 +1,7 @@
 #include "sha256.h"
 
+#include "cpu_features.h"
+
 #include <atomic>
 #include <cstring>
 #include <string.h>
@@ -195,8 +197,7 @@ void compressBlocks(std::array<std::uint32_t, 8>& chain, const std::uint8_t* blo
 bool sha256ShaExtensionsAvailable()
 {
 #ifdef VL_SHA256_X86
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1");
+    return cpuFeatures().sha && cpuFeatures().sse41;
 #else
     return false;
 #endif

@@ -36,6 +36,10 @@ public:
 
 // The desktop's Secret Service, reached through QtKeychain. Secrets are never written to a
 // plain file as a fallback: without a running, unlocked service every call fails with an error.
+// Whether a keyring can be reached at all is asked of the session bus first, so a desktop
+// without one fails at once rather than after D-Bus's reply timeout; once a request has failed,
+// the rest of the run fails at once with the same reason, and it is said once on standard error
+// that secrets will not be kept.
 class KeychainCredentialStore final : public CredentialStore
 {
 public:
@@ -45,7 +49,13 @@ public:
     CredentialResult remove(const QString& name) override;
 
 private:
+    // Why no request can be made, or empty when one can.
+    QString unreachableReason();
+    CredentialResult finish(CredentialResult result);
+
     QString service_;
+    bool checked_ = false;
+    QString unreachable_;
 };
 
 // A store held in memory, for tests. It can be told to refuse every request, as a desktop

@@ -1,36 +1,69 @@
 #include "ini_file.h"
 
+#include "save_file.h"
+
 #include <QFile>
-#include <QSaveFile>
+#include <QStringDecoder>
 
 namespace vl {
+namespace {
+
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
+// The line's text: UTF-8 when it is valid UTF-8, Latin-1 otherwise.
+QString decodeLine(const QByteArray& raw, bool& latin1)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8(raw);
+    if (!utf8.hasError())
+        return text;
+    latin1 = true;
+    return QString::fromLatin1(raw);
+}
+
+bool fitsLatin1(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() > 0xff)
+            return false;
+    return true;
+}
+
+} // namespace
 
 bool IniFile::load(const QString& path)
 {
     sections_.clear();
+    bom_.clear();
+    latin1_ = false;
     error_.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         error_ = file.errorString();
         return false;
     }
-    const QString text = QString::fromUtf8(file.readAll());
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith(kUtf8Bom)) {
+        bom_ = bytes.left(3);
+        bytes.remove(0, 3);
+    }
     sections_.append(Section{});
-    for (QString line : text.split(QLatin1Char('\n'))) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+    for (QByteArray raw : bytes.split('\n')) {
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        const QString line = decodeLine(raw, latin1_);
         const QString trimmed = line.trimmed();
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
-            sections_.append(Section{trimmed.mid(1, trimmed.size() - 2), {}});
+            sections_.append(Section{trimmed.mid(1, trimmed.size() - 2), raw, {}});
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         const bool comment =
             trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#'));
         if (eq > 0 && !comment)
-            sections_.last().lines.append(Line{line.left(eq), line.mid(eq + 1), QString()});
+            sections_.last().lines.append(Line{line.left(eq), line.mid(eq + 1), raw});
         else
-            sections_.last().lines.append(Line{QString(), QString(), line});
+            sections_.last().lines.append(Line{QString(), QString(), raw});
     }
     // The split leaves one empty piece after the last line end.
     auto& last = sections_.last().lines;
@@ -39,23 +72,25 @@ bool IniFile::load(const QString& path)
     return true;
 }
 
+QByteArray IniFile::encode(const QString& text) const
+{
+    return latin1_ && fitsLatin1(text) ? text.toLatin1() : text.toUtf8();
+}
+
 bool IniFile::save(const QString& path)
 {
-    QByteArray out;
+    QByteArray out = bom_;
     for (const Section& s : sections_) {
-        if (!s.name.isEmpty())
-            out += '[' + s.name.toUtf8() + "]\r\n";
+        if (s.header)
+            out += *s.header + "\r\n";
         for (const Line& l : s.lines) {
-            out += l.key.isEmpty() ? l.raw.toUtf8() : (l.key + QLatin1Char('=') + l.value).toUtf8();
+            out += l.edited ? encode(l.key + QLatin1Char('=') + l.value) : l.raw;
             out += "\r\n";
         }
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit()) {
-        error_ = file.errorString();
-        return false;
-    }
-    return true;
+    const SaveResult saved = saveFile(path, out);
+    error_ = saved.error;
+    return saved.ok;
 }
 
 IniFile::Section* IniFile::findSection(const QString& name)
@@ -97,19 +132,23 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
 {
     Section* s = findSection(section);
     if (!s) {
-        sections_.append(Section{section, {}});
+        sections_.append(
+            Section{section, encode(QLatin1Char('[') + section + QLatin1Char(']')), {}});
         s = &sections_.last();
     }
     for (Line& l : s->lines)
         if (!l.key.isEmpty() && l.key == key) {
-            l.value = value;
+            if (l.value != value) {
+                l.value = value;
+                l.edited = true;
+            }
             return;
         }
     // New keys go after the section's last key, before any blank lines that end it.
     qsizetype at = s->lines.size();
     while (at > 0 && s->lines[at - 1].key.isEmpty() && s->lines[at - 1].raw.trimmed().isEmpty())
         --at;
-    s->lines.insert(at, Line{key, value, QString()});
+    s->lines.insert(at, Line{key, value, QByteArray(), true});
 }
 
 bool IniFile::remove(const QString& section, const QString& key)
@@ -127,7 +166,7 @@ QStringList IniFile::sections() const
 {
     QStringList names;
     for (const Section& s : sections_)
-        if (!s.name.isEmpty())
+        if (s.header)
             names.append(s.name);
     return names;
 }

@@ -118,14 +118,29 @@ QString gpgconfProgram(const GpgSettings& settings)
     return QStandardPaths::findExecutable(QStringLiteral("gpgconf"));
 }
 
-ProcessRequest gpgAgentFlushRequest(const GpgSettings& settings)
+namespace {
+
+// "gpgconf [--homedir H] <action> gpg-agent".
+ProcessRequest gpgAgentRequest(const GpgSettings& settings, const QString& action)
 {
     ProcessRequest request;
     request.program = gpgconfProgram(settings);
     if (!settings.homeFolder.isEmpty())
         request.arguments << QStringLiteral("--homedir") << settings.homeFolder;
-    request.arguments << QStringLiteral("--reload") << QStringLiteral("gpg-agent");
+    request.arguments << action << QStringLiteral("gpg-agent");
     return request;
+}
+
+} // namespace
+
+ProcessRequest gpgAgentFlushRequest(const GpgSettings& settings)
+{
+    return gpgAgentRequest(settings, QStringLiteral("--reload"));
+}
+
+ProcessRequest gpgAgentKillRequest(const GpgSettings& settings)
+{
+    return gpgAgentRequest(settings, QStringLiteral("--kill"));
 }
 
 GpgResult runGpg(const GpgSettings& settings, GpgRun run)

@@ -84,6 +84,8 @@ QString gpgconfProgram(const GpgSettings& settings);
 // "gpgconf [--homedir H] --reload gpg-agent": makes the agent forget cached passphrases, so a
 // wrong passphrase right after a right one is refused.
 ProcessRequest gpgAgentFlushRequest(const GpgSettings& settings);
+// "gpgconf --homedir H --kill gpg-agent": ends the agent of that home, at the program's close.
+ProcessRequest gpgAgentKillRequest(const GpgSettings& settings);
 
 // Runs gpg the capturing or the hidden way; a run handed a passphrase has the agent's cache
 // flushed before and after it, and the passphrase copies wiped.

@@ -2,10 +2,10 @@
 
 #include "mixmaster/work_area_lines.h"
 #include "process/scrub.h"
+#include "save_file.h"
 #include "startup/program_folder.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace vl {
 
@@ -70,13 +70,10 @@ bool FixMixCfgSendmail(QString* error)
     const std::optional<QByteArray> fixed = rewriteSendmailLine(old, sendmailProgram());
     if (!fixed || *fixed == old)
         return true;
-    QSaveFile out(mixCfgPath());
-    if (!out.open(QIODevice::WriteOnly) || out.write(*fixed) != fixed->size() || !out.commit()) {
-        if (error)
-            *error = out.errorString();
-        return false;
-    }
-    return true;
+    const SaveResult saved = saveFile(mixCfgPath(), *fixed);
+    if (!saved && error)
+        *error = saved.error;
+    return saved.ok;
 }
 
 bool saveMailout(const QStringList& lines, QString* error)

@@ -1,8 +1,8 @@
 #include "mixmaster/sent_messages.h"
 
 #include "mixmaster/work_area_lines.h"
+#include "save_file.h"
 #include "secure_memory.h"
-#include "startup/file_save.h"
 #include "startup/program_folder.h"
 
 #include <QFile>
@@ -37,9 +37,11 @@ bool appendSentMessage(const QString& path, const QByteArray& record, QString* e
         return false;
     }
     contents += record;
-    const bool saved = saveWholeFile(path, contents, error);
+    const SaveResult saved = saveFile(path, contents);
     wipe(contents);
-    return saved;
+    if (!saved && error)
+        *error = saved.error;
+    return saved.ok;
 }
 
 } // namespace vl

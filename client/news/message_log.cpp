@@ -1,7 +1,8 @@
 #include "news/message_log.h"
 
+#include "save_file.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 namespace vl {
 namespace {
@@ -49,17 +50,13 @@ void MessageLog::append(std::string_view line)
 
 bool MessageLog::save(QString& error) const
 {
-    QSaveFile file(path_);
     const bool needsLineEnd =
         !existing_.isEmpty() && !existing_.endsWith('\n') && !existing_.endsWith('\r');
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(existing_) >= 0 &&
-                         (!needsLineEnd || file.write("\r\n") >= 0) && file.write(added_) >= 0 &&
-                         file.commit();
-    if (!written) {
-        error = QStringLiteral("Could not write %1: %2").arg(path_, file.errorString());
-        file.cancelWriting();
-    }
-    return written;
+    const SaveResult saved =
+        saveFile(path_, existing_ + (needsLineEnd ? QByteArray("\r\n") : QByteArray()) + added_);
+    if (!saved)
+        error = saved.error;
+    return saved.ok;
 }
 
 QByteArray logTimeStamp(const QDateTime& time)

@@ -2,6 +2,7 @@
 
 #include "child_process.h"
 #include "pause.h"
+#include "save_file.h"
 #include "secure_memory.h"
 
 #include <QCoreApplication>
@@ -290,15 +291,10 @@ ProcessResult ExecAndWait(ProcessRequest request, ShowMode show)
 
 bool WriteBatFile(const QString& fileName, const QString& text, QString* error)
 {
-    QFile file(fileName);
-    const QByteArray line = text.toLocal8Bit() + "\r\n";
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(line) != line.size() ||
-        !file.flush()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    const SaveResult saved = saveFile(fileName, text.toLocal8Bit() + "\r\n");
+    if (!saved && error)
+        *error = saved.error;
+    return saved.ok;
 }
 
 } // namespace vl

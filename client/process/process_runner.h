@@ -109,7 +109,7 @@ ProcessResult RunHiddenWait(ProcessRequest request);
 // back, processes window messages and pauses 500 ms.
 ProcessResult ExecAndWait(ProcessRequest request, ShowMode show);
 
-// Creates or truncates the file and writes the text and CR LF. No run goes through such a
+// Writes the file (the text and CR LF) through saveFile. No run goes through such a
 // file on this platform: every run is a ProcessRequest. False with *error set on failure.
 bool WriteBatFile(const QString& fileName, const QString& text, QString* error = nullptr);
 

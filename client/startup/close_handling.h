@@ -19,6 +19,7 @@ struct CloseSteps
     std::function<void()> keepWatermark;      // "High WM" into the persisted copy
     std::function<void()> dropPassphrases;    // untick "Decrypt only", empty the holders
     std::function<void()> scrubSavedWorkArea; // scrub and delete System/msgtemp.txt
+    std::function<void()> endGpgAgent;        // the agent of the program's GnuPG home
     std::function<void()> save;               // vesperline.ini and the credential store
 };
 

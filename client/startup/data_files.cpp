@@ -1,5 +1,6 @@
 #include "startup/data_files.h"
 
+#include "save_file.h"
 #include "startup/program_folder.h"
 
 #include <QFile>
@@ -30,13 +31,7 @@ bool EnsureSystemFiles()
 
 bool WriteFileSafe(const QString& fileName, const QString& text)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QByteArray bytes = text.toUtf8() + "\r\n";
-    const bool written = file.write(bytes) == bytes.size();
-    file.close();
-    return written && file.error() == QFileDevice::NoError;
+    return saveFile(fileName, text.toUtf8() + "\r\n").ok;
 }
 
 } // namespace vl

@@ -12,8 +12,8 @@ const QStringList& systemFileNames();
 // file that cannot be created is skipped. Always true.
 bool EnsureSystemFiles();
 
-// Writes a one-line file: the text and one CR LF. False on any error (the file may then be
-// missing or incomplete).
+// Writes a one-line file: the text and one CR LF, through saveFile. False on any error; the
+// file is then left as it was.
 bool WriteFileSafe(const QString& fileName, const QString& text);
 
 } // namespace vl

@@ -1,6 +1,7 @@
 #include "startup/first_activation.h"
 
 #include "pause.h"
+#include "startup/writable_folder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -68,7 +69,10 @@ public:
         host_.FixMixCfgSendmail();
         if (!startTunnel() || !readTrustedKey() || !checkIdentity() || !listKeys())
             return;
-        host_.buildMenusAndControls();
+        if (!host_.buildMenusAndControls()) {
+            fail();
+            return;
+        }
         if (!checkRequiredValues())
             return;
         host_.selectSingleKeyName();
@@ -98,11 +102,17 @@ private:
 
     bool checkFolder()
     {
-        if (ValidPathChars(host_.programFolder()))
-            return true;
-        host_.notice(QString::fromLatin1(kBadFolderText));
-        host_.endProgramNow();
-        return false;
+        if (!ValidPathChars(host_.programFolder())) {
+            host_.notice(QString::fromLatin1(kBadFolderText));
+            host_.endProgramNow();
+            return false;
+        }
+        // Said here once, instead of as the missing files and keys of the steps that follow.
+        if (const auto unwritable = findUnwritableFolder(host_.programFolder())) {
+            host_.notice(unwritableFolderNotice(*unwritable));
+            return fail();
+        }
+        return true;
     }
 
     bool startTunnel()

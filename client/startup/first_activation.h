@@ -79,8 +79,10 @@ public:
     virtual StunnelStart startStunnel() = 0;
     virtual void NymSetupWizard() = 0;
     virtual bool AcquireGpgKeys() = 0;
-    virtual void buildMenusAndControls() = 0; // key menus, Tab order, Params lock, hints
-    virtual void selectSingleKeyName() = 0;   // a key-name list of one name shows it
+    // Key menus, Tab order, Params lock, hints; false when the address file could not be read
+    // (the reason was shown, the start-up has failed and goes no further).
+    virtual bool buildMenusAndControls() = 0;
+    virtual void selectSingleKeyName() = 0; // a key-name list of one name shows it
     virtual void AskSessionPassphrase() = 0;
     virtual void showKeyIdWarningStrip() = 0; // "WARNING: ThrowKeyID not checked!"
     virtual void IdNNTP1StartRetrieveRtn() = 0;

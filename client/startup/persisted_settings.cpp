@@ -4,6 +4,8 @@
 #include "ini_file.h"
 #include "secure_memory.h"
 
+#include <QFileInfo>
+
 namespace vl {
 namespace {
 
@@ -26,7 +28,8 @@ struct SecretKey
 {
     const char* legacyIniKey; // where an earlier vesperline.ini kept it in the clear
     QString PersistedValues::*field;
-    QString (*storeName)();
+    QString (*storeName)(const QString& programFolder);
+    QString (*fixedStoreName)(); // where an earlier version kept it for every folder alike
     const char* what;
 };
 
@@ -61,9 +64,9 @@ const BoolKey boolKeys[] = {
 };
 const SecretKey secretKeys[] = {
     {"RetrieveUserPass_Text", &PersistedValues::RetrieveUserPass, &SettingsStorage::loginSecretName,
-     "news-server login"},
+     &SettingsStorage::fixedLoginSecretName, "news-server login"},
     {"StaticSubjectEB_Text", &PersistedValues::StaticSubjectEB, &SettingsStorage::subjectSecretName,
-     "secret subject"},
+     &SettingsStorage::fixedSubjectSecretName, "secret subject"},
 };
 
 const char* const leftKey = "Form1_Left";
@@ -114,15 +117,98 @@ QString findSection(const IniFile& ini)
     return preferred;
 }
 
-QString notKept(const char* what, const QString& reason)
-{
-    return QStringLiteral("The %1 was not kept in the protected credential storage: %2")
-        .arg(QLatin1String(what), reason);
-}
-
 QString noStore()
 {
     return QStringLiteral("no protected credential storage is available.");
+}
+
+// The folder as the entry names hold it: canonical, so that one folder reached by two paths is
+// one folder, without a trailing "/".
+QString canonicalFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    QString path = info.canonicalFilePath();
+    if (path.isEmpty())
+        path = info.absoluteFilePath();
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+QString entryName(const char* base, const QString& programFolder)
+{
+    return QLatin1String(base) + QLatin1Char(':') + canonicalFolder(programFolder);
+}
+
+// What could not be done with the secrets, grouped by what failed and why, so that a keyring
+// that cannot be reached gives one line for both secrets.
+class SecretProblems
+{
+public:
+    enum Kind
+    {
+        NotRead,
+        NotKept
+    };
+
+    void add(Kind kind, const char* what, const QString& reason)
+    {
+        for (Problem& p : problems_) {
+            if (p.kind == kind && p.reason == reason) {
+                p.what << QLatin1String(what);
+                return;
+            }
+        }
+        problems_.append({kind, reason, {QLatin1String(what)}});
+    }
+
+    QStringList texts() const
+    {
+        QStringList texts;
+        for (const Problem& p : problems_) {
+            const bool one = p.what.size() == 1;
+            const QString verb =
+                p.kind == NotRead
+                    ? QStringLiteral("could not be read")
+                    : (one ? QStringLiteral("was") : QStringLiteral("were")) +
+                          QStringLiteral(" not kept in the protected credential storage");
+            texts << QStringLiteral("The %1 %2: %3")
+                         .arg(p.what.join(QStringLiteral(" and the ")), verb, p.reason);
+        }
+        return texts;
+    }
+
+private:
+    struct Problem
+    {
+        Kind kind;
+        QString reason;
+        QStringList what;
+    };
+    QList<Problem> problems_;
+};
+
+// An entry that an earlier version kept under a fixed name for every folder: taken over by this
+// folder's own entry, once.
+CredentialResult takeOverFixedEntry(CredentialStore& store, const QString& fixedName,
+                                    const QString& entry, const char* what,
+                                    SecretProblems& problems)
+{
+    CredentialResult old = store.read(fixedName);
+    if (!old.ok || !old.found)
+        return old;
+    // The fixed entry goes, so that no other folder ever takes it as its own.
+    const CredentialResult moved = store.write(entry, old.secret);
+    if (moved.ok)
+        store.remove(fixedName);
+    else
+        problems.add(SecretProblems::NotKept, what, moved.error);
+    return old;
+}
+
+QString copyOf(const QString& secret)
+{
+    return QString(secret.constData(), secret.size()); // unshared, so a wipe reaches every copy
 }
 
 } // namespace
@@ -134,15 +220,24 @@ PersistedValues::~PersistedValues()
 }
 
 SettingsStorage::SettingsStorage(QString iniPath, CredentialStore* store)
-    : iniPath_(std::move(iniPath)), store_(store)
+    : iniPath_(std::move(iniPath)), store_(store),
+      programFolder_(QFileInfo(iniPath_).absolutePath())
 {
 }
 
-QString SettingsStorage::loginSecretName()
+QString SettingsStorage::loginSecretName(const QString& programFolder)
+{
+    return entryName("news-server-login", programFolder);
+}
+QString SettingsStorage::subjectSecretName(const QString& programFolder)
+{
+    return entryName("secret-subject", programFolder);
+}
+QString SettingsStorage::fixedLoginSecretName()
 {
     return QStringLiteral("news-server-login");
 }
-QString SettingsStorage::subjectSecretName()
+QString SettingsStorage::fixedSubjectSecretName()
 {
     return QStringLiteral("secret-subject");
 }
@@ -175,11 +270,16 @@ StorageStatus SettingsStorage::restore(PersistedValues& values)
             values.*k.field = toBool(ini.value(section, key(k.key)));
     }
 
+    // The window position is written at every close: a file that holds it was saved by a run
+    // in this folder, which an earlier version's fixed-name entries may then belong to.
+    const bool closedBefore = ini.contains(section, key(leftKey));
     bool iniChanged = false;
     unreadSecrets_.clear();
+    SecretProblems problems;
     for (const auto& k : secretKeys) {
         QString& field = values.*k.field;
         wipe(field);
+        const QString entry = k.storeName(programFolder_);
         if (ini.contains(section, key(k.legacyIniKey))) {
             QString legacy = ini.value(section, key(k.legacyIniKey));
             if (legacy.isEmpty()) {
@@ -187,37 +287,39 @@ StorageStatus SettingsStorage::restore(PersistedValues& values)
                 ini.remove(section, key(k.legacyIniKey));
                 iniChanged = true;
             } else {
-                field = QString(legacy.constData(), legacy.size());
+                field = copyOf(legacy);
                 const CredentialResult written =
-                    store_ ? store_->write(k.storeName(), field) : CredentialResult{};
+                    store_ ? store_->write(entry, field) : CredentialResult{};
                 if (written.ok) {
                     ini.remove(section, key(k.legacyIniKey));
                     iniChanged = true;
                 } else {
-                    status.errors << notKept(k.what, store_ ? written.error : noStore());
+                    problems.add(SecretProblems::NotKept, k.what,
+                                 store_ ? written.error : noStore());
                 }
                 wipe(legacy);
                 continue;
             }
         }
         if (!store_) {
-            status.errors << QStringLiteral("The %1 could not be read: %2")
-                                 .arg(QLatin1String(k.what), noStore());
+            problems.add(SecretProblems::NotRead, k.what, noStore());
             continue;
         }
-        CredentialResult read = store_->read(k.storeName());
+        CredentialResult read = store_->read(entry);
+        if (read.ok && !read.found && closedBefore)
+            read = takeOverFixedEntry(*store_, k.fixedStoreName(), entry, k.what, problems);
         if (read.ok) {
-            field = QString(read.secret.constData(), read.secret.size());
+            field = copyOf(read.secret);
         } else {
-            unreadSecrets_ << k.storeName();
-            status.errors << QStringLiteral("The %1 could not be read: %2")
-                                 .arg(QLatin1String(k.what), read.error);
+            unreadSecrets_ << entry;
+            problems.add(SecretProblems::NotRead, k.what, read.error);
         }
     }
+    status.errors << problems.texts();
 
+    // The text names the file, the reason, and that the file was left as it was.
     if (iniChanged && !ini.save(iniPath_))
-        status.errors
-            << QStringLiteral("vesperline.ini could not be written: %1").arg(ini.errorString());
+        status.errors << ini.errorString();
     return status;
 }
 
@@ -240,29 +342,31 @@ StorageStatus SettingsStorage::save(const PersistedValues& values)
         ini.setValue(section, key(k.key),
                      values.*k.field ? QStringLiteral("True") : QStringLiteral("False"));
 
+    SecretProblems problems;
     for (const auto& k : secretKeys) {
         const QString& secret = values.*k.field;
+        const QString entry = k.storeName(programFolder_);
         // Removing it would lose a secret that only could not be read at start.
-        if (secret.isEmpty() && unreadSecrets_.contains(k.storeName()))
+        if (secret.isEmpty() && unreadSecrets_.contains(entry))
             continue;
         if (!store_) {
             if (!secret.isEmpty())
-                status.errors << notKept(k.what, noStore());
+                problems.add(SecretProblems::NotKept, k.what, noStore());
             continue;
         }
         const CredentialResult result =
-            secret.isEmpty() ? store_->remove(k.storeName()) : store_->write(k.storeName(), secret);
+            secret.isEmpty() ? store_->remove(entry) : store_->write(entry, secret);
         if (result.ok) {
             ini.remove(section, key(k.legacyIniKey)); // the storage holds it now
-            unreadSecrets_.removeAll(k.storeName());
+            unreadSecrets_.removeAll(entry);
         } else {
-            status.errors << notKept(k.what, result.error);
+            problems.add(SecretProblems::NotKept, k.what, result.error);
         }
     }
+    status.errors << problems.texts();
 
     if (!ini.save(iniPath_))
-        status.errors
-            << QStringLiteral("vesperline.ini could not be written: %1").arg(ini.errorString());
+        status.errors << ini.errorString();
     return status;
 }
 

@@ -79,15 +79,22 @@ public:
     // storage keeps what it holds.
     StorageStatus save(const PersistedValues& values);
 
-    // The names of the two secrets in the credential storage.
-    static QString loginSecretName();
-    static QString subjectSecretName();
+    // The names of the two secrets in the credential storage: the program folder's canonical
+    // path is part of each, so two program folders (two nyms) never share a secret.
+    static QString loginSecretName(const QString& programFolder);
+    static QString subjectSecretName(const QString& programFolder);
+    // The names an earlier version kept them under, one for every folder. The first restore in a
+    // folder that has been closed before (its vesperline.ini holds the window position) and has
+    // no entry of its own takes such an entry over and removes it.
+    static QString fixedLoginSecretName();
+    static QString fixedSubjectSecretName();
     // The section that holds the values in a new vesperline.ini.
     static QString sectionName();
 
 private:
     QString iniPath_;
     CredentialStore* store_;
+    QString programFolder_;     // the folder of vesperline.ini
     QStringList unreadSecrets_; // storage names the last restore could not read
 };
 

@@ -15,5 +15,6 @@ constexpr std::uint32_t MintRed = 0x0B00C5;        // "Mint/Send Message" when e
 constexpr std::uint32_t WorkBackground = 0xCEFFFF; // grid and work area without "color="
 constexpr std::uint32_t GridTitle = 0xADDFE7;
 constexpr std::uint32_t UnusedField = 0xD2DAD9;
+constexpr std::uint32_t RecordWindow = 0xADDFE7; // the Sent and Received Messages windows
 
 } // namespace vl::design

@@ -9,6 +9,7 @@
 #include "startup/program_folder.h"
 #include "startup/startup_steps.h"
 #include "ui/check_messages_wiring.h"
+#include "ui/client_style.h"
 #include "ui/design_colours.h"
 #include "ui/gpg_startup.h"
 #include "ui/nym_wizard_wiring.h"
@@ -16,7 +17,9 @@
 #include "ui/params_panel_wiring.h"
 #include "ui/passphrase_panel.h"
 #include "ui/recipient_menus.h"
+#include "ui/toolbar.h"
 #include "ui/window_lifecycle.h"
+#include "ui/work_area_wiring.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -119,6 +122,7 @@ TForm1::TForm1(CredentialStore* store, QWidget* parent)
     lifecycle_ = std::make_unique<WindowLifecycle>(*this);
     paramsPanel_ = std::make_unique<ParamsPanelWiring>(*this, *lifecycle_);
     checkMessages_ = std::make_unique<CheckMessagesWiring>(*this, *lifecycle_, *paramsPanel_);
+    workArea_ = std::make_unique<WorkAreaWiring>(*this, lifecycle_->buttons());
     mint_ = std::make_unique<MintWiring>(*this, *lifecycle_, *paramsPanel_);
     lifecycle_->setParamsPanelCloser([this] { paramsPanel_->closeSilently(); });
     windowCalls_->tempDisableBtns = [this](bool keepPanel, bool disable) {
@@ -126,7 +130,7 @@ TForm1::TForm1(CredentialStore* store, QWidget* parent)
     };
     lifecycle_->setStartupSteps({[this] { return AcquireGpgKeys(*this, *windowCalls_); },
                                  [this] { recipientMenus_->BuildMagMenu(); },
-                                 [this] { recipientMenus_->BuildAddrMenu(); },
+                                 [this] { return recipientMenus_->BuildAddrMenu(); },
                                  [this] {
                                      // Abandoned for the end: so is the rest of the start-up.
                                      if (!passphraseControls_->AskSessionPassphrase())
@@ -173,6 +177,7 @@ void TForm1::createComponents()
     OTP1->setFont(pixelFont(QStringLiteral("Verdana"), 11));
     OTP1->setStyleSheet(QStringLiteral("color: %1;").arg(cssColour(design::Navy)));
     OTP1->hide();
+    createToolbarButtons(*this);
 
     Memo1 = named(new QPlainTextEdit(this), "Memo1");
     Memo1->setGeometry(0, 219, kWidth, 255);
@@ -182,15 +187,15 @@ void TForm1::createComponents()
     Panel1 = named(new QWidget(this), "Panel1");
     Panel1->setGeometry(0, 476, 800, 40);
     GetHeadersOnly = actionButton(Panel1, "GetHeadersOnly", QStringLiteral("Check for Messages"),
-                                  QRect(4, 6, 150, 28));
+                                  QRect(94, 6, 150, 28));
     GetHeadersButton = actionButton(Panel1, "GetHeadersButton", QStringLiteral("Download Messages"),
-                                    QRect(158, 6, 150, 28));
+                                    QRect(248, 6, 150, 28));
     DecryptButton = actionButton(Panel1, "DecryptButton", QStringLiteral("Decrypt Message"),
-                                 QRect(312, 6, 150, 28));
+                                 QRect(402, 6, 150, 28));
     MintButton = actionButton(Panel1, "MintButton", QStringLiteral("Mint/Send Message"),
-                              QRect(466, 6, 150, 28), design::MintRed);
+                              QRect(556, 6, 150, 28), design::MintRed);
     CloseButton1 =
-        actionButton(Panel1, "CloseButton1", QStringLiteral("Close"), QRect(620, 6, 90, 28));
+        actionButton(Panel1, "CloseButton1", QStringLiteral("Close"), QRect(710, 6, 88, 28));
     ParamsButton =
         actionButton(this, "ParamsButton", QStringLiteral("Params"), QRect(805, 482, 80, 28));
 
@@ -232,51 +237,66 @@ void TForm1::createParamsPanel()
 {
     ParamsPanel = named(new QWidget(this), "ParamsPanel");
     ParamsPanel->resize(572, 202);
-    ParamsPanel->setAutoFillBackground(true);
-    ParamsPanel->setStyleSheet(QStringLiteral("QWidget#ParamsPanel { border: 1px solid %1; }")
-                                   .arg(cssColour(design::Navy)));
+    // Opaque, over the grid, the toolbar strip and the work area.
+    ParamsPanel->setAttribute(Qt::WA_StyledBackground);
+    ParamsPanel->setStyleSheet(
+        QStringLiteral("QWidget#ParamsPanel { background-color: palette(window); "
+                       "border: 1px solid %1; }")
+            .arg(cssColour(design::Navy)));
+    ParamsPanel->setFont(pixelFont(QStringLiteral("Verdana"), 11));
     QWidget* p = ParamsPanel;
+    // A caption at x and its field right after the caption's text, up to right.
+    const auto captioned = [p](const QString& text, int x, int y, auto* field, int right) {
+        auto* label = new QLabel(text, p);
+        label->adjustSize();
+        label->move(x, y + (22 - label->height()) / 2);
+        const int fieldLeft = label->geometry().right() + 5;
+        field->setGeometry(fieldLeft, y, right - fieldLeft, 22);
+        return field;
+    };
 
-    caption(p, QStringLiteral("High WM"), QRect(8, 8, 60, 18));
-    HighWtrMark = textField(p, "HighWtrMark", QRect(70, 6, 110, 22));
+    // The numbers in one row across the top; below it two columns. The lock strip lies over
+    // the lower edge of the left column (where the window places it), so nothing stands there.
+    HighWtrMark =
+        captioned(QStringLiteral("High WM"), 8, 6, named(new QLineEdit(p), "HighWtrMark"), 148);
     HighWtrMark->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[0-9]{0,19}")), HighWtrMark));
-    caption(p, QStringLiteral("Max msgs dl"), QRect(192, 8, 80, 18));
-    MaxMsgDL = integerField(p, "MaxMsgDL", QRect(274, 6, 80, 22));
-    caption(p, QStringLiteral("Max msgs len"), QRect(366, 8, 90, 18));
-    MaxMsgLen = integerField(p, "MaxMsgLen", QRect(458, 6, 80, 22));
+    MaxMsgDL =
+        captioned(QStringLiteral("Max msgs dl"), 158, 6, integerField(p, "MaxMsgDL", {}), 294);
+    MaxMsgLen =
+        captioned(QStringLiteral("Max msgs len"), 304, 6, integerField(p, "MaxMsgLen", {}), 448);
+    RPort = captioned(QStringLiteral("Port"), 458, 6, integerField(p, "RPort", {}), 564);
 
-    caption(p, QStringLiteral("Retrieve host name"), QRect(8, 36, 130, 18));
-    RetrieveServerNm = textField(p, "RetrieveServerNm", QRect(140, 34, 140, 22));
-    caption(p, QStringLiteral("Port"), QRect(292, 36, 40, 18));
-    RPort = integerField(p, "RPort", QRect(334, 34, 70, 22));
-
-    caption(p, QStringLiteral("News group name"), QRect(8, 62, 130, 18));
-    NewsGroupNm = textField(p, "NewsGroupNm", QRect(140, 60, 140, 22));
-    caption(p, QStringLiteral("Your hSub pgp key name"), QRect(292, 62, 150, 18));
-    UsersPublicKeys = textField(p, "UsersPublicKeys", QRect(444, 60, 120, 22));
-
+    RetrieveServerNm = captioned(QStringLiteral("Retrieve host name"), 8, 32,
+                                 named(new QLineEdit(p), "RetrieveServerNm"), 280);
+    caption(p, QStringLiteral("News group name"), QRect(8, 62, 206, 16));
+    NewsGroupNm = textField(p, "NewsGroupNm", QRect(8, 80, 206, 22));
     RetrieveUserPassCB =
         checkBox(p, "RetrieveUserPassCB", QStringLiteral("Retrieve host username:password"),
-                 QRect(8, 86, 272, 20));
-    RetrieveUserPass = textField(p, "RetrieveUserPass", QRect(8, 106, 272, 22));
+                 QRect(8, 106, 272, 20));
+    RetrieveUserPass = textField(p, "RetrieveUserPass", QRect(8, 126, 272, 22));
     RetrieveUserPass->setEchoMode(QLineEdit::Password);
+    showStarsWhenMasked(*RetrieveUserPass);
+    DisableMsgCheck = checkBox(p, "DisableMsgCheck", QStringLiteral("Disable 'Check for Messages'"),
+                               QRect(8, 150, 272, 20));
+
+    UsersPublicKeys = captioned(QStringLiteral("Your hSub pgp key name"), 292, 32,
+                                named(new QLineEdit(p), "UsersPublicKeys"), 564);
+    StaticSubjectEB = captioned(QStringLiteral("Secret subject (hSub)"), 292, 58,
+                                named(new QLineEdit(p), "StaticSubjectEB"), 564);
+    StaticSubjectEB->setEchoMode(QLineEdit::Password);
+    showStarsWhenMasked(*StaticSubjectEB);
     UseRetrieveStunnelCB =
         checkBox(p, "UseRetrieveStunnelCB", QStringLiteral("Use Stunnel (param file)"),
-                 QRect(292, 86, 272, 20));
-    StunnelParamFile = textField(p, "StunnelParamFile", QRect(292, 106, 272, 22));
-
-    caption(p, QStringLiteral("Secret subject (hSub)"), QRect(8, 136, 140, 18));
-    StaticSubjectEB = textField(p, "StaticSubjectEB", QRect(150, 134, 130, 22));
-    StaticSubjectEB->setEchoMode(QLineEdit::Password);
+                 QRect(292, 84, 272, 20));
+    StunnelParamFile = textField(p, "StunnelParamFile", QRect(292, 104, 200, 22));
     DecryptOnly =
-        checkBox(p, "DecryptOnly", QStringLiteral("Decrypt only"), QRect(292, 134, 130, 20));
+        checkBox(p, "DecryptOnly", QStringLiteral("Decrypt only"), QRect(292, 130, 272, 20));
+    // Room is left beside it for its "File" button.
     UserDefGpgPaths = checkBox(p, "UserDefGpgPaths", QStringLiteral("Use user defined GnuPG paths"),
-                               QRect(292, 154, 272, 20));
+                               QRect(292, 150, 214, 20));
     ResetWMchk = checkBox(p, "ResetWMchk", QStringLiteral("Reset WM after 'Check' / nothing found"),
-                          QRect(292, 174, 272, 20));
-    DisableMsgCheck = checkBox(p, "DisableMsgCheck", QStringLiteral("Disable 'Check for Messages'"),
-                               QRect(8, 158, 272, 20));
+                          QRect(292, 172, 272, 20));
 
     // The panel's fields offer no edit menu, so nothing can be copied out of a masked field.
     for (QWidget* field : ParamsPanel->findChildren<QWidget*>())

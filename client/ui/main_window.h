@@ -34,6 +34,7 @@ class CheckMessagesWiring;
 class MintWiring;
 class ParamsPanelWiring;
 class WindowLifecycle;
+class WorkAreaWiring;
 
 // The main window. It holds the components and the client's state records; the work is done by
 // plain functions it calls. Component names are the object names and the member names.
@@ -75,6 +76,8 @@ public:
     // The Params panel with the option toggles, and "Check for Messages".
     ParamsPanelWiring& paramsPanel() { return *paramsPanel_; }
     CheckMessagesWiring& checkMessages() { return *checkMessages_; }
+    // The toolbar, the work area's commands and menus, and the message-record windows.
+    WorkAreaWiring& workArea() { return *workArea_; }
     // "Mint/Send Message".
     MintWiring& mint() { return *mint_; }
     // The news-server client: one connection per run, made at the first activation.
@@ -88,6 +91,16 @@ public:
     // The toolbar strip and its external-program button.
     QWidget* Panel20 = nullptr;
     QPushButton* OTP1 = nullptr;
+    QPushButton* Clear1 = nullptr;
+    QPushButton* Clear2 = nullptr;
+    QPushButton* Copy1 = nullptr;
+    QPushButton* Quotes3 = nullptr;
+    QPushButton* RecvMsg1 = nullptr;
+    QPushButton* SentMsg1 = nullptr;
+    QPushButton* Log1 = nullptr;
+    QPushButton* Sign1 = nullptr;
+    QPushButton* Verify1 = nullptr;
+    QPushButton* Symmetric1 = nullptr;
 
     // The bar of action buttons and the Params button beside it.
     QWidget* Panel1 = nullptr;
@@ -179,6 +192,8 @@ public:
     QPushButton* XX = nullptr; // the Stunnel file's "Default"
     QLabel* WarnKeyID1 = nullptr;
     QSystemTrayIcon* TrayIcon1 = nullptr;
+    // The Params panel's "File" button, which opens param.txt.
+    QPushButton* FileBtn1 = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -211,6 +226,7 @@ private:
     std::unique_ptr<WindowLifecycle> lifecycle_;
     std::unique_ptr<ParamsPanelWiring> paramsPanel_;
     std::unique_ptr<CheckMessagesWiring> checkMessages_;
+    std::unique_ptr<WorkAreaWiring> workArea_;
     std::unique_ptr<MintWiring> mint_;
 };
 

@@ -10,6 +10,7 @@
 #include "ui/action_buttons.h"
 #include "ui/gpg_startup.h"
 #include "ui/main_window.h"
+#include "ui/modal_box_ask.h"
 #include "ui/params_panel_wiring.h"
 #include "ui/passphrase_panel.h"
 #include "ui/status_panel.h"
@@ -84,14 +85,8 @@ void MintWiring::notice(const QString& text)
 bool MintWiring::ask(const QString& text, const QString& first, const QString& second)
 {
     // Once the program has been told to end, no box waits for an answer any more.
-    TMsgBxDlg1* box = form_.messageBoxes().MsgBxDlg1;
-    if (!box || terminationRequested())
-        return false;
-    if (!first.isEmpty() || !second.isEmpty())
-        box->ButtonParams(first, second);
-    QString unused;
-    box->CentralMessagesRtn(MsgBxQuestion, text, unused);
-    return box->MsgBxResult() == MsgBxAnswerFirst;
+    return askModalBox(form_.messageBoxes().MsgBxDlg1, MsgBxQuestion, text, first, second) ==
+           MsgBxAnswerFirst;
 }
 
 bool MintWiring::askWhileEditing(const QString& text, const QString& first, const QString& second)

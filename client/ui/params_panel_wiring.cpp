@@ -27,7 +27,7 @@ ParamsPanelWiring::ParamsPanelWiring(TForm1& form, WindowLifecycle& lifecycle)
 {
     form_.XX = new QPushButton(QStringLiteral("Default"), form_.ParamsPanel);
     form_.XX->setObjectName(QStringLiteral("XX"));
-    form_.XX->setGeometry(494, 86, 70, 20);
+    form_.XX->setGeometry(496, 104, 68, 22); // beside the Stunnel file field
     form_.XX->setContextMenuPolicy(Qt::NoContextMenu);
 
     connect(form_.ParamsButton, &QPushButton::clicked, this,

@@ -6,6 +6,7 @@
 #include "secure_memory.h"
 #include "startup/program_folder.h"
 #include "termination.h"
+#include "ui/client_style.h"
 #include "ui/design_colours.h"
 #include "ui/gpg_startup.h"
 #include "ui/main_window.h"
@@ -15,7 +16,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProxyStyle>
 #include <QPushButton>
 
 namespace vl {
@@ -25,19 +25,6 @@ constexpr int kNoticeMs = 2000;
 
 constexpr int kMaskedPoints = 14;
 constexpr int kShownPoints = 8;
-
-// A masked entry shows "*" for each character, as designed, not the style's own bullet.
-class StarMaskStyle final : public QProxyStyle
-{
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returned) const override
-    {
-        if (hint == SH_LineEdit_PasswordCharacter)
-            return '*';
-        return QProxyStyle::styleHint(hint, option, widget, returned);
-    }
-};
 
 QString entryStyle(std::uint32_t background, std::uint32_t text, int points)
 {
@@ -63,9 +50,7 @@ PassphraseControls::PassphraseControls(TForm1& form, const WindowCalls& calls)
     connect(form_.PassphraseCancel2, &QPushButton::clicked, this,
             [this] { PassphraseCancel2Click(); });
     connect(form_.ShowPassphrase2, &QCheckBox::toggled, this, [this] { ShowPassphrase2Click(); });
-    auto* starMask = new StarMaskStyle;
-    starMask->setParent(form_.MaskEdit2);
-    form_.MaskEdit2->setStyle(starMask);
+    showStarsWhenMasked(*form_.MaskEdit2);
     ShowPassphrase2Click();
 }
 
@@ -190,7 +175,10 @@ void PassphraseControls::showAllMessagesRefusal()
 
 void PassphraseControls::PassphraseOK2Click()
 {
-    QString entered = takeEntryText(form_.MaskEdit2);
+    // A copy of its own: the entry keeps its characters through the red display of a refusal,
+    // and is emptied (overwritten) once the answer has been judged.
+    const QString shown = form_.MaskEdit2->text();
+    QString entered(shown.constData(), shown.size());
     AllMessagesCalls calls;
     calls.test = [this](const QString& passphrase) { return testPassphrase(passphrase); };
     calls.untickDecryptOnly = [this] { form_.DecryptOnly->setChecked(false); };
@@ -200,6 +188,7 @@ void PassphraseControls::PassphraseOK2Click()
     calls.errorBox = calls_.errorBox;
     vl::PassphraseOK2Click(form_.clientState(), entered, calls);
     wipe(entered);
+    emptyMaskEdit2();
 }
 
 void PassphraseControls::PassphraseCancel2Click()

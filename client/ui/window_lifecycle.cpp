@@ -1,18 +1,24 @@
 #include "ui/window_lifecycle.h"
 
+#include "gpg/gpg_command.h"
+#include "gpg/gpg_locator.h"
 #include "local_msgbox.h"
 #include "mixmaster/mixmaster.h"
 #include "modal_msgbox.h"
 #include "msgbox_kinds.h"
 #include "news/stunnel_tunnel.h"
 #include "params/param_field_checks.h"
+#include "process/process_runner.h"
 #include "secure_memory.h"
 #include "silent_abort.h"
 #include "startup/close_handling.h"
 #include "startup/program_folder.h"
 #include "startup/startup_steps.h"
+#include "ui/client_style.h"
 #include "ui/main_window.h"
+#include "ui/program_icon.h"
 #include "ui/status_panel.h"
+#include "ui/window_position.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,6 +37,8 @@
 namespace vl {
 
 namespace {
+
+constexpr int kHintPauseMs = 10;
 
 QLabel* watermarkLabel(QWidget* parent, const char* name, const QString& text, QRect place)
 {
@@ -106,36 +114,39 @@ BoxCalls boxCallsFor(const MessageBoxes& boxes)
 WindowLifecycle::WindowLifecycle(TForm1& form)
     : form_(form), newsGroupRule_(form.NewsGroupNm->text().isEmpty())
 {
-    // The labels of the server's highest number and the watermark, beside the action buttons.
+    // The labels of the server's highest number and the watermark, at the bottom left.
     form_.MsgHighLabel = watermarkLabel(form_.Panel1, "MsgHighLabel", QStringLiteral("SvrHigh:"),
-                                        QRect(714, 4, 86, 16));
+                                        QRect(4, 4, 88, 16));
     form_.LastWMLabel = watermarkLabel(form_.Panel1, "LastWMLabel", QStringLiteral("Last WM:"),
-                                       QRect(714, 20, 86, 16));
+                                       QRect(4, 20, 88, 16));
     form_.MsgHighLabel->installEventFilter(this);
     form_.LastWMLabel->installEventFilter(this);
 
     form_.DefaultNG1 = new QPushButton(QStringLiteral("Default"), form_.ParamsPanel);
     form_.DefaultNG1->setObjectName(QStringLiteral("DefaultNG1"));
-    form_.DefaultNG1->setGeometry(8, 180, 70, 20);
+    form_.DefaultNG1->setGeometry(218, 80, 62, 22); // beside "News group name"
+    form_.DefaultNG1->setContextMenuPolicy(Qt::NoContextMenu);
     connect(form_.DefaultNG1, &QPushButton::clicked, this, &WindowLifecycle::DefaultNG1Click);
     connect(form_.NewsGroupNm, &QLineEdit::textChanged, this, &WindowLifecycle::NewsGroupNmChange);
 
-    form_.WarnKeyID1 = new QLabel(QStringLiteral("WARNING: ThrowKeyID not checked!"), &form_);
+    // In the toolbar strip, so the Params panel lies over it as over the rest of the strip.
+    form_.WarnKeyID1 =
+        new QLabel(QStringLiteral("WARNING: ThrowKeyID not checked!"), form_.Panel20);
     form_.WarnKeyID1->setObjectName(QStringLiteral("WarnKeyID1"));
-    form_.WarnKeyID1->setGeometry(520, 200, 260, 19);
+    form_.WarnKeyID1->setGeometry(515, 0, 262, 19);
     form_.WarnKeyID1->setAlignment(Qt::AlignCenter);
+    QFont warningFont(QStringLiteral("Verdana"));
+    warningFont.setPixelSize(12);
+    warningFont.setBold(true);
+    form_.WarnKeyID1->setFont(warningFont);
     form_.WarnKeyID1->setStyleSheet(
-        QStringLiteral("QLabel#WarnKeyID1 { background-color: #ffff00; color: #ff0000; }"));
+        QStringLiteral("QLabel#WarnKeyID1 { background-color: #ffff00; color: #000080; }"));
     form_.WarnKeyID1->hide();
 
-    form_.TrayIcon1 = new QSystemTrayIcon(&form_);
+    form_.TrayIcon1 = new QSystemTrayIcon(programIcon(), &form_);
     form_.TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
     form_.TrayIcon1->setToolTip(form_.windowTitle());
-    connect(form_.TrayIcon1, &QSystemTrayIcon::activated, this, [this] {
-        form_.showNormal();
-        form_.raise();
-        form_.activateWindow();
-    });
+    connect(form_.TrayIcon1, &QSystemTrayIcon::activated, this, &WindowLifecycle::TrayIcon1Click);
 
     ActionButtonSet set;
     for (QPushButton* button : form_.Panel20->findChildren<QPushButton*>())
@@ -266,22 +277,34 @@ void WindowLifecycle::reportStorageProblems()
     // Said while the user can still act on it; a close forced by a signal asks nothing.
     // Said once: the close that follows the Close button saves again.
     const QStringList& errors = form_.storageStatus().errors;
-    if (errors.isEmpty() || terminationRequested() || storageProblemsReported_)
+    if (errors.isEmpty() || storageProblemsReported_)
         return;
     storageProblemsReported_ = true;
+    if (terminationRequested()) {
+        // Nobody is there to answer a box, and nothing else would tell.
+        for (const QString& error : errors)
+            qWarning().noquote() << "vesperline: at close:" << error;
+        return;
+    }
     notice(errors.join(QStringLiteral("\r")));
 }
 
 bool WindowLifecycle::FormCloseQuery()
 {
-    if (endingNow_ || closeHandled_)
+    if (endingNow_)
         return true;
-    if (buttons_->busy()) {
-        buttons_->whenIdle([this] { form_.close(); });
-        return false;
+    if (!closeHandled_) {
+        if (buttons_->busy()) {
+            buttons_->whenIdle([this] { form_.close(); });
+            return false;
+        }
+        closeHandled_ = true;
+        runCloseHandling();
     }
-    closeHandled_ = true;
-    runCloseHandling();
+    // The close of the main window ends the program, also when the window is hidden in the
+    // tray, where no "last window closed" follows (outside the event loop this does nothing).
+    form_.TrayIcon1->hide();
+    QCoreApplication::quit();
     return true;
 }
 
@@ -303,7 +326,7 @@ void WindowLifecycle::runCloseHandling()
                             form_.wipePassphraseFields();
                             state.wipeSecrets();
                         },
-                        [] { removeSavedWorkArea(); },
+                        [] { removeSavedWorkArea(); }, [this] { endGpgAgent(); },
                         [this] {
                             if (!form_.saveSettings())
                                 reportStorageProblems();
@@ -311,6 +334,16 @@ void WindowLifecycle::runCloseHandling()
                        &errors);
     if (!errors.isEmpty())
         qWarning().noquote() << "close handling:" << errors;
+}
+
+void WindowLifecycle::endGpgAgent()
+{
+    // Only the agent of the program's own GnuPG home: without one set, gpg ran with the user's
+    // default home, whose agent serves other programs too.
+    const GpgSettings settings = clientGpgSettings(form_.gpgOptions());
+    if (settings.homeFolder.isEmpty())
+        return;
+    RunHiddenWait(gpgAgentKillRequest(settings));
 }
 
 void WindowLifecycle::endRequested()
@@ -323,10 +356,25 @@ void WindowLifecycle::endRequested()
     form_.close();
 }
 
+void WindowLifecycle::WMQueryEndSession()
+{
+    form_.DecryptOnly->setChecked(false);
+}
+
 void WindowLifecycle::minimiseToTray()
 {
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return; // minimised to the task bar, where the window manager brings it back
     form_.hide();
     form_.TrayIcon1->show();
+}
+
+void WindowLifecycle::TrayIcon1Click()
+{
+    form_.showNormal();
+    form_.raise();
+    form_.activateWindow();
+    form_.TrayIcon1->hide();
 }
 
 // -- the first activation's view of the window
@@ -434,14 +482,15 @@ void WindowLifecycle::setTrustedKeyId(const QString& id)
 
 void WindowLifecycle::FixMixCfgSendmail()
 {
+    // The start-up goes on: only a later send needs the new line.
     QString error;
     if (!vl::FixMixCfgSendmail(&error))
-        qWarning().noquote() << "mix.cfg not rewritten:" << error;
+        notice(error);
 }
 
 void WindowLifecycle::restoreWindowPosition()
 {
-    form_.move(form_.storedLeft().value_or(10), form_.storedTop().value_or(10));
+    placeFrame(form_, QPoint(form_.storedLeft().value_or(10), form_.storedTop().value_or(10)));
 }
 
 void WindowLifecycle::showStatus(const QString& text)
@@ -551,12 +600,12 @@ bool WindowLifecycle::AcquireGpgKeys()
     return false;
 }
 
-void WindowLifecycle::buildMenusAndControls()
+bool WindowLifecycle::buildMenusAndControls()
 {
     if (steps_.BuildMagMenu)
         steps_.BuildMagMenu();
-    if (steps_.BuildAddrMenu)
-        steps_.BuildAddrMenu();
+    if (steps_.BuildAddrMenu && !steps_.BuildAddrMenu())
+        return false;
     form_.repaint();
     form_.Memo1->setFocusPolicy(Qt::ClickFocus); // out of the Tab order until connected
     if (!form_.CheckBox1->isChecked())
@@ -568,6 +617,8 @@ void WindowLifecycle::buildMenusAndControls()
         form_.DecryptyOnClick1->setChecked(false);
         form_.DecryptyOnClick1->setEnabled(false);
     }
+    setHintPause(kHintPauseMs);
+    return true;
 }
 
 void WindowLifecycle::selectSingleKeyName()

@@ -38,7 +38,7 @@ struct StartupSteps
 {
     std::function<bool()> AcquireGpgKeys;
     std::function<void()> BuildMagMenu;
-    std::function<void()> BuildAddrMenu;
+    std::function<bool()> BuildAddrMenu; // false: the address file could not be read
     std::function<void()> AskSessionPassphrase;
     std::function<void()> NymSetupWizard;
 };
@@ -78,12 +78,18 @@ public:
     // The window's close request: false when it must wait for the running operation (the
     // window closes by itself once the operation has ended).
     bool FormCloseQuery();
-    // SIGTERM or the end of the session: waiting boxes are closed and the window closes the
-    // normal way.
+    // SIGTERM: waiting boxes are closed and the window closes the normal way, shown, hidden in
+    // the tray or minimised alike.
     void endRequested();
+    // The session manager says the session is ending: "Decrypt only" is unticked and the session
+    // may end; the program's own end comes with the session's SIGTERM.
+    void WMQueryEndSession();
     void LastWMLabelDblClick();
-    // The window's minimise: hidden, with the tray icon to bring it back.
+    // The window's minimise: hidden, with the tray icon to bring it back, where the desktop has
+    // a tray; otherwise the window stays minimised on the task bar.
     void minimiseToTray();
+    // The tray icon's click: the window is shown again, in front, and the icon goes.
+    void TrayIcon1Click();
 
 private:
     // FirstActivationHost
@@ -125,7 +131,7 @@ private:
     StunnelStart startStunnel() override;
     void NymSetupWizard() override;
     bool AcquireGpgKeys() override;
-    void buildMenusAndControls() override;
+    bool buildMenusAndControls() override;
     void selectSingleKeyName() override;
     void AskSessionPassphrase() override;
     void showKeyIdWarningStrip() override;
@@ -144,6 +150,7 @@ private:
     void NewsGroupNmChange();
     void DefaultNG1Click();
     void runCloseHandling();
+    void endGpgAgent();
     // Tells the user what the last save of the settings could not keep (a secret, the INI).
     void reportStorageProblems();
     bool storageProblemsReported_ = false;

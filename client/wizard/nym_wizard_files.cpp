@@ -1,6 +1,6 @@
 #include "wizard/nym_wizard_files.h"
 
-#include "startup/file_save.h"
+#include "save_file.h"
 #include "startup/program_folder.h"
 #include "wizard/nym_package.h"
 
@@ -8,14 +8,12 @@
 
 namespace vl {
 
-bool saveNymFile(const QString& path, QByteArrayView bytes, QString* error)
+bool saveNymFile(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QString reason;
-    if (saveWholeFile(path, bytes, &reason))
-        return true;
-    if (error)
-        *error = QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + reason;
-    return false;
+    const SaveResult saved = saveFile(path, bytes);
+    if (!saved && error)
+        *error = saved.error;
+    return saved.ok;
 }
 
 bool fillMintHeaderName(const QString& name, QString* error)

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QByteArrayView>
+#include <QByteArray>
 #include <QString>
 
 namespace vl {
 
-// Saves a file the set-up writes whole (the client's one whole-file save); false with *error,
-// "Cannot write <path>: <reason>", when it could not.
-bool saveNymFile(const QString& path, QByteArrayView bytes, QString* error);
+// Saves a file the set-up writes whole, atomically; false with *error when it could not.
+bool saveNymFile(const QString& path, const QByteArray& bytes, QString* error);
 
 // Puts the nym name into P + "System/MintHeaders.txt" in place of "your-nym-name-here"; a file
 // without the placeholder (a second run) or a missing one stays as it is.

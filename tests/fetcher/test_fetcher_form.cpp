@@ -272,6 +272,49 @@ TEST_F(FetcherForm, TypingInTheUrlBoxPutsTheCaretAtTheStart)
     EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("http://lon/g.example/stats"));
 }
 
+// Home and Tab after each change: the focus leaves the box, so the next key typed does not land
+// in it (before, each one went in front of the last: "http" became "ptth").
+TEST_F(FetcherForm, ATypedCharacterMovesTheFocusOutOfTheUrlBox)
+{
+    auto form = makeForm();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QApplication::processEvents();
+    form->ComboBox1->setEditText(QString());
+    form->ComboBox1->setFocus();
+    for (const QChar c : QStringLiteral("http"))
+        QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(),
+                         QString(c));
+    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("h"));
+    EXPECT_FALSE(form->ComboBox1->hasFocus());
+    EXPECT_EQ(form->ComboBox1->lineEdit()->cursorPosition(), 0);
+}
+
+TEST_F(FetcherForm, TheWindowOffersNoMaximiseAndComesBackFromOne)
+{
+    auto form = makeForm();
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+    form->show();
+    form->setWindowState(Qt::WindowMaximized);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isMaximized(); }, 2000));
+}
+
+TEST_F(FetcherForm, AnUnattendedStartWithoutItsListFilesStillRefreshesAndCloses)
+{
+    QFile::remove(program + QStringLiteral("System/StatURLs.txt"));
+    auto form = makeForm({QStringLiteral("-autoupdate")});
+    form->ComboBox1->setEditText(QStringLiteral("http://s.example/"));
+    form->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 5000));
+    // The six statistics files from the URL box; the pinger address is unknown.
+    ASSERT_EQ(wgetRuns.size(), 6);
+    EXPECT_TRUE(wgetRuns[0].contains(QStringLiteral("http://s.example/pubring.mix")));
+    EXPECT_EQ(notices.size(), 1);
+    EXPECT_EQ(form->exitCode(), 1);
+}
+
 TEST_F(FetcherForm, FilesThatCannotBeWrittenAreNoticedAndTheButtonStaysDisabled)
 {
     const QString gone = dir.filePath(QStringLiteral("gone"));

@@ -195,14 +195,22 @@ TEST_F(UnattendedRun, AFileMissingOnTheServerIsReportedAndNoTimeLogIsWritten)
     EXPECT_FALSE(QFile::exists(work + "/timelog.txt"));
 }
 
-TEST_F(UnattendedRun, AMissingInputFileEndsTheRunOnStandardErrorWithoutAWindowLeftOpen)
+// The notice goes to standard error, and the refresh runs with what the URL box holds (here the
+// address restored from the INI file); without the pinger address its file cannot be fetched.
+TEST_F(UnattendedRun, AMissingInputFileIsToldAndTheRefreshRunsWithTheUrlBoxAsItIs)
 {
-    ASSERT_TRUE(QFile::remove(mix + "System/StatAllPinger.txt"));
-    EXPECT_NE(runPingrove({QStringLiteral("-autoupdate")}), 0);
-    EXPECT_TRUE(errors.contains("Cannot open file " + mix.toUtf8() + "System/StatAllPinger.txt."))
-        << errors.toStdString();
-    EXPECT_FALSE(QFile::exists(mix + "allpingers.txt"));
-    EXPECT_FALSE(QFile::exists(work + "/timelog.txt"));
+    for (const char* missing : {"System/StatAllPinger.txt", "System/StatURLs.txt"}) {
+        SCOPED_TRACE(missing);
+        ASSERT_TRUE(QFile::remove(mix + QLatin1String(missing)));
+        EXPECT_NE(runPingrove({QStringLiteral("-autoupdate")}), 0);
+        EXPECT_TRUE(errors.contains("Cannot open file " + mix.toUtf8() + missing + '.'))
+            << errors.toStdString();
+        for (const QString& name : statsNames)
+            EXPECT_EQ(readAll(mix + name), contentOf(name)) << name.toStdString();
+        EXPECT_FALSE(QFile::exists(mix + "allpingers.txt"));
+        EXPECT_EQ(logTexts().size(), 8) << output.toStdString();
+        writeAll(mix + QLatin1String(missing), "\r\n");
+    }
 }
 
 // True once the process catches the signal, so that sending it cannot kill the process before

@@ -1,5 +1,6 @@
 #include "fetcher_test_files.h"
 #include "pause.h"
+#include "small_filesystem.h"
 #include "stats_refresh.h"
 #include "test_paths.h"
 
@@ -139,6 +140,22 @@ TEST_F(RefreshFixture, TimeLogThatCannotBeCreatedEndsTheRunWithTheDesignedText)
         EXPECT_EQ(result.error, QStringLiteral("Cannot create file timelog.txt."));
         EXPECT_FALSE(result.timeLogWritten);
     }
+}
+
+TEST_F(RefreshFixture, TimeLogOnAFullDiskEndsTheRunAndKeepsTheOldTime)
+{
+    refresh.wget = [](const QStringList&) { return WgetOutcome{true, {}}; };
+    test::SmallFilesystem fs;
+    ASSERT_TRUE(fs.valid());
+    RefreshInputs in = inputs();
+    in.workingFolder = fs.path();
+    const QString timeLog = fs.filePath(QStringLiteral("timelog.txt"));
+    writeAll(timeLog, "03/01/2026 0900\r\n");
+    fs.fill();
+    const RefreshResult result = refresh.run(in);
+    EXPECT_EQ(result.error, QStringLiteral("Cannot create file timelog.txt."));
+    EXPECT_FALSE(result.timeLogWritten);
+    EXPECT_EQ(readAll(timeLog), "03/01/2026 0900\r\n");
 }
 
 // Wget's command line as a stand-in Wget records it, for the cases that matter.

@@ -1,6 +1,7 @@
 #include "file_helpers.h"
 #include "mint_folder.h"
 #include "mixmaster/mixmaster.h"
+#include "small_filesystem.h"
 #include "startup/program_folder.h"
 #include "test_paths.h"
 
@@ -63,6 +64,21 @@ TEST(MixCfg, FixMixCfgSendmailSavesOnlyWhenThereIsALineToFix)
     ASSERT_TRUE(vl::FixMixCfgSendmail());
     EXPECT_EQ(readAll(vl::mixCfgPath()), "SENDMAIL " + QFile::encodeName(dir.path()) +
                                              "/Mixmaster/sendmail/sendmail\r\nREMAILER x\r\n");
+}
+
+TEST(MixCfg, FixMixCfgSendmailOnAFullDiskSaysSoAndKeepsTheOldFile)
+{
+    vl::test::SmallFilesystem fs;
+    ASSERT_TRUE(fs.valid());
+    vl::setProgramFolder(fs.path());
+    QDir().mkpath(fs.filePath(QStringLiteral("Mixmaster")));
+    const QByteArray old = "SENDMAIL C:\\mix\\sendmail.exe\r\nREMAILER x\r\n";
+    writeAll(vl::mixCfgPath(), old);
+    fs.fill();
+    QString error;
+    EXPECT_FALSE(vl::FixMixCfgSendmail(&error));
+    EXPECT_TRUE(error.contains(vl::mixCfgPath())) << error.toStdString();
+    EXPECT_EQ(readAll(vl::mixCfgPath()), old);
 }
 
 // A program folder whose Mixmaster and mail sender are the stand-ins.

@@ -1,5 +1,6 @@
 #include "file_helpers.h"
 #include "news/message_log.h"
+#include "small_filesystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,6 +87,23 @@ TEST_F(MessageLogFile, ErrorsAreReportedAndLeaveNothingHalfWritten)
     EXPECT_FALSE(log.save(error));
     EXPECT_TRUE(error.contains(unwritable));
     EXPECT_FALSE(QFile::exists(unwritable));
+}
+
+TEST(MessageLogOnAFullDisk, SaveFailsAndTheOldLogStays)
+{
+    test::SmallFilesystem fs;
+    ASSERT_TRUE(fs.valid());
+    const QString path = fs.filePath(QStringLiteral("log.txt"));
+    const QByteArray old = "10:00:00 03/07/2026 'Check for Messages' pressed.\r\n";
+    writeAll(path, old);
+    MessageLog log;
+    QString error;
+    ASSERT_TRUE(log.load(path, error));
+    log.append(std::string_view("new line"));
+    fs.fill();
+    EXPECT_FALSE(log.save(error));
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    EXPECT_EQ(readAll(path), old);
 }
 
 } // namespace

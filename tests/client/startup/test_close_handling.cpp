@@ -39,12 +39,13 @@ TEST(CloseOrder, RunsEveryStepInOrderEvenWhenTheDisconnectFails)
         [&] { ran << QStringLiteral("watermark"); },
         [&] { ran << QStringLiteral("passphrases"); },
         [&] { ran << QStringLiteral("scrub"); },
+        [&] { ran << QStringLiteral("agent"); },
         [&] { ran << QStringLiteral("save"); },
     };
     QString errors;
     vl::FormCloseQuery(steps, &errors);
-    EXPECT_EQ(ran,
-              (QStringList{"disconnect", "stunnel", "watermark", "passphrases", "scrub", "save"}));
+    EXPECT_EQ(ran, (QStringList{"disconnect", "stunnel", "watermark", "passphrases", "scrub",
+                                "agent", "save"}));
     EXPECT_EQ(errors, QStringLiteral("Not Connected\n"));
 }
 

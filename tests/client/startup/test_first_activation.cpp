@@ -1,4 +1,5 @@
 #include "pause.h"
+#include "small_filesystem.h"
 #include "startup/first_activation.h"
 
 #include <QDir>
@@ -95,6 +96,7 @@ public:
     vl::BoxAnswer wizardAnswer = vl::BoxAnswer::First;
     bool wizardFails = false;
     bool keysOk = true;
+    bool addressFileReadable = true;
     vl::StunnelStart stunnelResult = vl::StunnelStart::Running;
 
     bool activatedOnce() const override { return activated; }
@@ -165,7 +167,11 @@ public:
         events << QStringLiteral("keys");
         return keysOk;
     }
-    void buildMenusAndControls() override { events << QStringLiteral("menus"); }
+    bool buildMenusAndControls() override
+    {
+        events << QStringLiteral("menus");
+        return addressFileReadable;
+    }
     void selectSingleKeyName() override { events << QStringLiteral("keyname"); }
     void AskSessionPassphrase() override { events << QStringLiteral("passphrase"); }
     void showKeyIdWarningStrip() override { events << QStringLiteral("strip"); }
@@ -208,6 +214,26 @@ protected:
 private:
     vl::PauseFunction previousPause_;
 };
+
+// A read-only folder would otherwise show itself as files and keys that seem to be missing.
+TEST(FirstActivationFolder, AProgramFolderThatCannotBeWrittenIsSaidSoAndEndsTheStartUp)
+{
+    vl::test::SmallFilesystem fs;
+    ASSERT_TRUE(fs.valid());
+    if (!fs.canMakeReadOnly())
+        GTEST_SKIP() << "root without the right to mount: write bits do not stop it";
+    const QString folder = fs.path() + QLatin1Char('/');
+    writeAll(folder + QStringLiteral("System/trustedkey.asc"), "12345678DEADBEEF\r\n");
+    fs.makeReadOnly();
+    FakeHost host(folder);
+    vl::FormActivate(host);
+    ASSERT_EQ(host.events.size(), 3) << host.events.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(host.events[0].startsWith(QStringLiteral("notice:The folder ") + fs.path() +
+                                          QStringLiteral(" cannot be written (")))
+        << host.events[0].toStdString();
+    EXPECT_EQ(host.events.mid(1),
+              (QStringList{QStringLiteral("failed"), QStringLiteral("buttons:01")}));
+}
 
 TEST_F(FirstActivation, AHealthyStartRunsEveryStepInOrderAndConnects)
 {
@@ -305,6 +331,19 @@ TEST_F(FirstActivation, EveryFailedStepLeavesTheButtonsDisabledWithItsNotice)
         EXPECT_EQ(host.events.last(), QStringLiteral("buttons:01")) << c.what;
         EXPECT_FALSE(host.events.contains(QStringLiteral("connect"))) << c.what;
     }
+}
+
+TEST_F(FirstActivation, AnUnreadableAddressFileEndsTheStartUpBeforeThePromptAndTheConnection)
+{
+    FakeHost host(folder);
+    host.addressFileReadable = false;
+    host.sessionPassphrase = true;
+    host.throwKeyIds = false;
+    vl::FormActivate(host);
+    // Nothing after the menus: no prompt, no key-id note, no connection.
+    EXPECT_EQ(host.events.mid(host.events.indexOf(QStringLiteral("menus"))),
+              (QStringList{"menus", "failed", "buttons:01"}))
+        << host.events.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(FirstActivation, NoServerOrPortFailsSilentlyAndMarksTheEmptyStunnelField)

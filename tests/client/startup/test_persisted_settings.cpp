@@ -148,9 +148,9 @@ TEST_F(PersistedSettings, LegacySecretsMoveIntoTheStoreOnce)
     EXPECT_TRUE(values.Sign3);
     EXPECT_EQ(values.RetrieveUserPass, QStringLiteral("reader:old-pass"));
     EXPECT_EQ(values.StaticSubjectEB, QStringLiteral("old subject"));
-    EXPECT_EQ(store.read(SettingsStorage::loginSecretName()).secret,
+    EXPECT_EQ(store.read(SettingsStorage::loginSecretName(dir.path())).secret,
               QStringLiteral("reader:old-pass"));
-    EXPECT_EQ(store.read(SettingsStorage::subjectSecretName()).secret,
+    EXPECT_EQ(store.read(SettingsStorage::subjectSecretName(dir.path())).secret,
               QStringLiteral("old subject"));
 
     const QByteArray bytes = iniBytes();
@@ -176,14 +176,14 @@ TEST_F(PersistedSettings, LegacySecretsStayInTheFileWhenTheStoreFails)
     SettingsStorage storage(iniPath(), &store);
     PersistedValues values;
     const StorageStatus restored = storage.restore(values);
-    EXPECT_EQ(restored.errors.size(), 2);
+    EXPECT_EQ(restored.errors.size(), 1) << "one reason, said once for both secrets";
     EXPECT_EQ(values.RetrieveUserPass, QStringLiteral("reader:old-pass"));
     EXPECT_EQ(values.StaticSubjectEB, QStringLiteral("old subject"));
     EXPECT_EQ(iniBytes(), legacyIni) << "the file is left as it was";
 
     // A save while the store still fails neither loses the old secrets nor writes new ones.
     values.StaticSubjectEB = QStringLiteral("new subject");
-    EXPECT_EQ(storage.save(values).errors.size(), 2);
+    EXPECT_EQ(storage.save(values).errors.size(), 1);
     EXPECT_TRUE(iniBytes().contains("StaticSubjectEB_Text=old subject\r\n"));
     EXPECT_FALSE(iniBytes().contains("new subject"));
 
@@ -191,7 +191,7 @@ TEST_F(PersistedSettings, LegacySecretsStayInTheFileWhenTheStoreFails)
     store.setUnavailable(false);
     EXPECT_TRUE(storage.save(values).ok());
     EXPECT_FALSE(iniBytes().contains("old subject"));
-    EXPECT_EQ(store.read(SettingsStorage::subjectSecretName()).secret,
+    EXPECT_EQ(store.read(SettingsStorage::subjectSecretName(dir.path())).secret,
               QStringLiteral("new subject"));
 }
 
@@ -204,8 +204,11 @@ TEST_F(PersistedSettings, WithoutAStoreSecretsStartEmptyAndAreNotKept)
 
     values = everyValueSet();
     const StorageStatus saved = storage.save(values);
-    ASSERT_EQ(saved.errors.size(), 2);
-    EXPECT_TRUE(saved.errors.join(QLatin1Char('\n')).contains(QLatin1String("secret subject")));
+    ASSERT_EQ(saved.errors.size(), 1);
+    EXPECT_EQ(saved.errors.front(), QStringLiteral("The news-server login and the secret subject "
+                                                   "were not kept in the protected credential "
+                                                   "storage: no protected credential storage is "
+                                                   "available."));
     EXPECT_TRUE(iniBytes().contains("Form1_Left=123"));
     EXPECT_FALSE(iniBytes().contains("s3cret"));
     EXPECT_FALSE(iniBytes().contains("my-secret-subject"));
@@ -235,16 +238,16 @@ TEST_F(PersistedSettings, ASecretThatCouldNotBeReadIsNotRemovedByTheNextSave)
 
     values.StaticSubjectEB = QStringLiteral("typed again");
     EXPECT_TRUE(storage.save(values).ok());
-    EXPECT_EQ(store.read(SettingsStorage::loginSecretName()).secret,
+    EXPECT_EQ(store.read(SettingsStorage::loginSecretName(dir.path())).secret,
               QStringLiteral("reader:s3cret-pass"));
-    EXPECT_EQ(store.read(SettingsStorage::subjectSecretName()).secret,
+    EXPECT_EQ(store.read(SettingsStorage::subjectSecretName(dir.path())).secret,
               QStringLiteral("typed again"));
 
     // Once written, the subject is the user's own again: emptying it removes it.
     values.StaticSubjectEB.clear();
     EXPECT_TRUE(storage.save(values).ok());
-    EXPECT_FALSE(store.contains(SettingsStorage::subjectSecretName()));
-    EXPECT_TRUE(store.contains(SettingsStorage::loginSecretName()));
+    EXPECT_FALSE(store.contains(SettingsStorage::subjectSecretName(dir.path())));
+    EXPECT_TRUE(store.contains(SettingsStorage::loginSecretName(dir.path())));
 }
 
 TEST_F(PersistedSettings, AnEmptiedSecretIsRemovedFromTheStore)
@@ -254,8 +257,8 @@ TEST_F(PersistedSettings, AnEmptiedSecretIsRemovedFromTheStore)
     ASSERT_TRUE(storage.save(values).ok());
     values.RetrieveUserPass.clear();
     ASSERT_TRUE(storage.save(values).ok());
-    EXPECT_FALSE(store.contains(SettingsStorage::loginSecretName()));
-    EXPECT_TRUE(store.contains(SettingsStorage::subjectSecretName()));
+    EXPECT_FALSE(store.contains(SettingsStorage::loginSecretName(dir.path())));
+    EXPECT_TRUE(store.contains(SettingsStorage::subjectSecretName(dir.path())));
 }
 
 } // namespace

@@ -75,7 +75,7 @@ TEST_F(MainWindowCreation, RunsEveryStepOnAPreparedFolder)
                                        "gnupghome=./GnuPG\r\n"
                                        "stunneldelay=4500\r\n"
                                        "removekey=Bob\r\n");
-    store.write(SettingsStorage::subjectSecretName(), QStringLiteral("secret subject"));
+    store.write(SettingsStorage::subjectSecretName(dir.path()), QStringLiteral("secret subject"));
     modifiers = Qt::ShiftModifier;
     QStringList scrubbed;
     const ScrubPassObserver previousObserver =
@@ -234,7 +234,7 @@ TEST_F(MainWindowCreation, ClosingSavesTheValuesAndKeepsSecretsOutOfTheFile)
     EXPECT_TRUE(ini.contains("MaxMsgLen_Value=4000\r\n"));
     EXPECT_FALSE(ini.contains("pw-42"));
     EXPECT_FALSE(ini.contains("DecryptOnly"));
-    EXPECT_EQ(store.read(SettingsStorage::loginSecretName()).secret,
+    EXPECT_EQ(store.read(SettingsStorage::loginSecretName(dir.path())).secret,
               QStringLiteral("reader:pw-42"));
 
     TForm1 again(&store);

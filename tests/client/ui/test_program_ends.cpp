@@ -74,7 +74,8 @@ protected:
                                     "SaveHighWaterMark_Text=4000\r\n"
                                     "ThrowKeyID1_Checked=True\r\n"
                                     "KeepPasswordSession1_Checked=True\r\n");
-        store.write(SettingsStorage::subjectSecretName(), QStringLiteral("secret subject"));
+        store.write(SettingsStorage::subjectSecretName(dir.path()),
+                    QStringLiteral("secret subject"));
         previousQuery = setModifierQuery([] { return Qt::KeyboardModifiers(Qt::NoModifier); });
         previousPause = setPauseFunction([](int) {});
         server.serve(group);

@@ -5,6 +5,7 @@
 #include "nntp_test_server.h"
 #include "pause.h"
 #include "silent_abort.h"
+#include "small_filesystem.h"
 #include "startup/persisted_settings.h"
 #include "startup/program_folder.h"
 #include "ui/main_window.h"
@@ -21,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -59,7 +61,8 @@ protected:
         write("Stunnel/stunnel", "");
         write("Stunnel/rec.cfg", "foreground = yes\n");
         write("param.txt", "stunneldelay=1000\r\n");
-        store.write(SettingsStorage::subjectSecretName(), QStringLiteral("secret subject"));
+        store.write(SettingsStorage::subjectSecretName(dir.path()),
+                    QStringLiteral("secret subject"));
         previousQuery = setModifierQuery([this] { return modifiers; });
         previousPause = setPauseFunction([this](int ms) { pauses.push_back(ms); });
         group.addArticle(4990, "an older subject", "body");
@@ -186,7 +189,8 @@ TEST_F(Lifecycle, APortOutOfRangeOrAControlCharacterIsRefusedBeforeAnyConnection
            "'Retrieve host username:password'"}}) {
         writeIni(extra, port);
         if (!extra.isEmpty())
-            store.write(SettingsStorage::loginSecretName(), QStringLiteral("user:pa\nss"));
+            store.write(SettingsStorage::loginSecretName(dir.path()),
+                        QStringLiteral("user:pa\nss"));
         boxes.clear();
         auto form = makeForm();
         start(*form);
@@ -237,7 +241,7 @@ TEST_F(Lifecycle, AFailedStepLeavesOnlyCloseAndParamsUsable)
 TEST_F(Lifecycle, TheWizardOfferClosedWithoutAButtonCountsAsNo)
 {
     writeIni();
-    store.remove(SettingsStorage::subjectSecretName());
+    store.remove(SettingsStorage::subjectSecretName(dir.path()));
     answers = {0};
     auto form = makeForm();
     start(*form);
@@ -324,9 +328,70 @@ TEST_F(Lifecycle, ASecretThatCouldNotBeKeptIsToldOnceAtClose)
     EXPECT_FALSE(form->isVisible());
     ASSERT_EQ(boxes.size(), 2u); // the quit question, then one notice
     EXPECT_EQ(boxes[1].kind, 1);
-    EXPECT_TRUE(boxes[1].message.contains(QStringLiteral("was not kept")))
+    EXPECT_TRUE(boxes[1].message.contains(QStringLiteral("not kept")))
         << boxes[1].message.toStdString();
     EXPECT_FALSE(read("vesperline.ini").contains("secret subject"));
+}
+
+TEST_F(Lifecycle, AMixCfgThatCannotBeRewrittenIsToldAndTheStartUpGoesOn)
+{
+    writeIni();
+    modifiers = Qt::ShiftModifier;
+    // mix.cfg lives on a full disk, reached through a link.
+    test::SmallFilesystem fs;
+    ASSERT_TRUE(fs.valid());
+    const QString real = fs.filePath(QStringLiteral("mix.cfg"));
+    QFile::remove(programFolder() + QStringLiteral("Mixmaster/mix.cfg"));
+    {
+        QFile f(real);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("SENDMAIL old\r\n");
+    }
+    ASSERT_TRUE(QFile::link(real, programFolder() + QStringLiteral("Mixmaster/mix.cfg")));
+    fs.fill();
+    auto form = makeForm();
+    start(*form);
+    fs.release();
+    const auto told = std::find_if(boxes.begin(), boxes.end(), [&](const auto& b) {
+        return b.message.contains(programFolder() + QStringLiteral("Mixmaster/mix.cfg")) &&
+               b.message.contains(QStringLiteral("left as it was"));
+    });
+    EXPECT_NE(told, boxes.end());
+    EXPECT_FALSE(form->clientState().StartupFailed);
+    QFile f(real);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "SENDMAIL old\r\n");
+}
+
+// What Qt's default handler would print on standard error, kept for the test to read.
+QStringList warnings;
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtWarningMsg)
+        warnings << message;
+}
+
+TEST_F(Lifecycle, ASaveThatFailsAtACloseForcedByASignalIsSaidOnStandardError)
+{
+    writeIni();
+    modifiers = Qt::ShiftModifier;
+    auto form = makeForm();
+    start(*form);
+    // vesperline.ini can no longer be replaced.
+    ASSERT_TRUE(QFile::remove(programFolder() + QStringLiteral("vesperline.ini")));
+    ASSERT_TRUE(QDir(programFolder()).mkdir(QStringLiteral("vesperline.ini")));
+    boxes.clear();
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+    requestTermination();
+    form->lifecycle().endRequested();
+    qInstallMessageHandler(previous);
+    clearTerminationRequest();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(boxes.empty()) << "a box nobody can answer";
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(warnings[0].contains(programFolder() + QStringLiteral("vesperline.ini")))
+        << warnings[0].toStdString();
 }
 
 TEST_F(Lifecycle, ClosingEndsTheTunnelKeepsTheWatermarkAndLeavesNoPlainText)
@@ -407,19 +472,68 @@ TEST_F(Lifecycle, TheNewsGroupNameAndTheLabelsSetTheWatermark)
     EXPECT_EQ(form->LastWMLabel->text(), QStringLiteral("Last WM: 5000"));
 }
 
-TEST_F(Lifecycle, MinimisingHidesTheWindowBehindTheTrayIconAndItsClickBringsItBack)
+// The tray itself is the desktop tier's: here there is none, so the window stays minimised
+// where the window manager can give it back.
+TEST_F(Lifecycle, WithoutATrayMinimisingLeavesTheWindowMinimisedAndTheIconHasAnImage)
+{
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        GTEST_SKIP() << "this platform has a tray";
+    writeIni();
+    modifiers = Qt::ShiftModifier;
+    auto form = makeForm();
+    start(*form);
+    EXPECT_FALSE(form->TrayIcon1->icon().isNull());
+    form->setWindowState(Qt::WindowMinimized);
+    QApplication::processEvents();
+    EXPECT_FALSE(form->isHidden());
+    EXPECT_TRUE(form->isMinimized());
+    EXPECT_FALSE(form->TrayIcon1->isVisible());
+}
+
+TEST_F(Lifecycle, TheSessionEndOnlyUnticksDecryptOnly)
 {
     writeIni();
     modifiers = Qt::ShiftModifier;
     auto form = makeForm();
     start(*form);
-    form->setWindowState(Qt::WindowMinimized);
+    QFile::remove(programFolder() + QStringLiteral("vesperline.ini"));
+    form->DecryptOnly->setChecked(true);
+    form->lifecycle().WMQueryEndSession();
     QApplication::processEvents();
-    EXPECT_FALSE(form->isVisible());
-    EXPECT_TRUE(form->TrayIcon1->isVisible());
-    Q_EMIT form->TrayIcon1->activated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(form->DecryptOnly->isChecked());
     EXPECT_TRUE(form->isVisible());
-    EXPECT_FALSE(form->isMinimized());
+    // Nothing was closed or saved: that comes with the session's SIGTERM.
+    EXPECT_FALSE(QFile::exists(programFolder() + QStringLiteral("vesperline.ini")));
+}
+
+TEST_F(Lifecycle, HintsAppearAfterTenMillisecondsOnceStarted)
+{
+    writeIni();
+    modifiers = Qt::ShiftModifier;
+    auto form = makeForm();
+    start(*form);
+    EXPECT_EQ(form->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 10);
+    EXPECT_EQ(form->GetHeadersOnly->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 10);
+}
+
+TEST_F(Lifecycle, AnUnreadableAddressFileEndsTheStartUpBeforeTheConnection)
+{
+    writeIni();
+    auto form = makeForm();
+    TForm1* f = form.get();
+    form->lifecycle().setStartupSteps({[f] {
+                                           f->gpgOptions().UserKeyFound =
+                                               QStringLiteral("DEADBEEF");
+                                           return true;
+                                       },
+                                       {},
+                                       [] { return false; },
+                                       {},
+                                       {}});
+    start(*form);
+    EXPECT_TRUE(form->clientState().StartupFailed);
+    EXPECT_EQ(server.connections(), 0);
+    EXPECT_FALSE(form->GetHeadersOnly->isEnabled());
 }
 
 TEST_F(Lifecycle, WithoutAStoredNameTheFirstChangeIsSkipped)
@@ -490,7 +604,7 @@ protected:
 TEST_F(RealBoxes, EscapeOnTheWizardOfferCountsAsNoWhileSetupRunsTheWizard)
 {
     writeIni();
-    store.remove(SettingsStorage::subjectSecretName());
+    store.remove(SettingsStorage::subjectSecretName(dir.path()));
     {
         auto form = makeRealForm();
         whenBoxShown([this] {

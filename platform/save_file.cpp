@@ -1,0 +1,152 @@
+#include "save_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vl {
+namespace {
+
+// The file a save replaces: a symbolic link is followed, so the link itself stays.
+QString replacedFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
+}
+
+SaveResult failure(const QString& path, const QString& reason)
+{
+    return {
+        false,
+        QStringLiteral("Could not write %1: %2. The file was left as it was.").arg(path, reason)};
+}
+
+SaveResult failure(const QString& path, int errorCode)
+{
+    return failure(path, qt_error_string(errorCode));
+}
+
+// The new file until it has replaced the old one: removed on every way out before that.
+class PendingFile
+{
+public:
+    PendingFile(int fd, QByteArray name) : fd_(fd), name_(std::move(name)) {}
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+    ~PendingFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!name_.isEmpty())
+            ::unlink(name_.constData());
+    }
+
+    int fd() const { return fd_; }
+    const QByteArray& name() const { return name_; }
+    // Closes the file; false with errno set when the close reported an error.
+    bool close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+    void renamed() { name_.clear(); }
+
+private:
+    int fd_;
+    QByteArray name_;
+};
+
+QByteArray randomSuffix()
+{
+    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray suffix(8, '\0');
+    for (char& c : suffix)
+        c = digits[QRandomGenerator::global()->bounded(int(sizeof(digits) - 1))];
+    return suffix;
+}
+
+bool writeAll(int fd, QByteArrayView bytes)
+{
+    const char* data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, std::size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (written == 0) {
+            errno = EIO;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+// The rename is durable only once the folder's entry is on disk as well. A folder that cannot be
+// synced (some file systems refuse) costs durability after a crash, not the save.
+void syncFolderOf(const QByteArray& fileName)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(fileName)).path());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+SaveResult saveFile(const QString& path, QByteArrayView bytes)
+{
+    if (path.isEmpty())
+        return failure(path, QStringLiteral("no file name"));
+    const QByteArray target = QFile::encodeName(replacedFile(path));
+
+    struct stat old
+    {
+    };
+    const bool exists = ::stat(target.constData(), &old) == 0;
+    if (!exists && errno != ENOENT)
+        return failure(path, errno);
+    if (exists && !S_ISREG(old.st_mode))
+        return failure(path, QStringLiteral("it is not a plain file"));
+
+    // A new file gets the usual permissions less the umask; a replaced one keeps its own.
+    const mode_t createMode = exists ? S_IRUSR | S_IWUSR : 0666;
+    int fd = -1;
+    QByteArray tempName;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        tempName = target + '.' + randomSuffix();
+        fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    createMode);
+        if (fd < 0 && errno != EEXIST)
+            return failure(path, errno);
+    }
+    if (fd < 0)
+        return failure(path, EEXIST);
+    PendingFile pending(fd, tempName);
+
+    if (exists && ::fchmod(fd, old.st_mode & 07777) != 0)
+        return failure(path, errno);
+    if (!writeAll(fd, bytes) || ::fsync(fd) != 0 || !pending.close())
+        return failure(path, errno);
+    if (::rename(pending.name().constData(), target.constData()) != 0)
+        return failure(path, errno);
+    pending.renamed();
+    syncFolderOf(target);
+    return {true, QString()};
+}
+
+} // namespace vl

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace vl {
+
+// The outcome of one save. error is a sentence for the user: which file, why, and that it was
+// left as it was.
+struct SaveResult
+{
+    bool ok = false;
+    QString error;
+
+    explicit operator bool() const { return ok; }
+};
+
+// The one way the programs rewrite a file: the bytes go to a new file in the same folder, every
+// write is checked, the new file is synced to disk and only then renamed over the old one. On any
+// error the new file is removed and the old one is left exactly as it was (a full disk never
+// leaves an empty or cut file behind). An existing file keeps its permissions; a symbolic link
+// is followed, so the file it names is replaced and the link stays.
+SaveResult saveFile(const QString& path, QByteArrayView bytes);
+
+} // namespace vl

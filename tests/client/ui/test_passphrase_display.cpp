@@ -1,0 +1,63 @@
+#include "form_fixture.h"
+#include "ui/main_window.h"
+#include "ui/passphrase_panel.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <vector>
+
+namespace vl {
+namespace {
+
+// What the all-messages panel shows during the 2-second notice of a refused answer.
+struct Seen
+{
+    QString entry;
+    QString entryStyle;
+    QString label;
+};
+
+class PassphraseDisplay : public test::FormFixture
+{
+protected:
+    void onPause(int ms) override
+    {
+        if (ms != 2000 || !form)
+            return;
+        // A copy of its own: the entry's buffer is overwritten when it is emptied.
+        const QString entry = form->MaskEdit2->text();
+        seen.push_back({QString(entry.constData(), entry.size()), form->MaskEdit2->styleSheet(),
+                        form->EnterPassphraseLabel2->text()});
+    }
+    std::vector<Seen> seen;
+};
+
+// A gpg that signs nothing refuses every passphrase.
+TEST_F(PassphraseDisplay, ARefusedAnswerStaysInTheRedEntryUntilTheNoticeEnds)
+{
+    ASSERT_TRUE(QDir(programFolder()).mkdir(QStringLiteral("GnuPG")));
+    ASSERT_TRUE(
+        QFile::link(QStringLiteral("/bin/false"), programFolder() + QStringLiteral("GnuPG/gpg")));
+    open();
+    form->DecryptOnly->setChecked(true);
+    ASSERT_TRUE(form->PassphrasePanel2->isVisible());
+    QTest::keyClicks(form->MaskEdit2, QStringLiteral("wrong"));
+    form->PassphraseOK2->click();
+
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].entry, QStringLiteral("wrong"));
+    EXPECT_TRUE(seen[0].entryStyle.contains(QStringLiteral("background-color: #ff0000")))
+        << seen[0].entryStyle.toStdString();
+    EXPECT_EQ(seen[0].label, QLatin1String(kAllMessagesRefusedText));
+    // Then emptied, white again, for another try.
+    EXPECT_TRUE(form->MaskEdit2->text().isEmpty());
+    EXPECT_TRUE(
+        form->MaskEdit2->styleSheet().contains(QStringLiteral("background-color: #ffffff")));
+    EXPECT_TRUE(form->PassphrasePanel2->isVisible());
+}
+
+} // namespace
+} // namespace vl
