@@ -58,11 +58,30 @@ struct GpgStatus
     bool invalidSigner = false;    // INV_SGNR: no usable secret key for the signer
     QByteArray validSigFingerprint;
     QByteArray createdKeyFingerprint; // KEY_CREATED: the new key's fingerprint
+    bool noData = false;              // NODATA: no OpenPGP data where some was expected
+    bool missingPassphrase = false;   // MISSING_PASSPHRASE
+    // The error codes (gpg-error's code, without its source) of the ERROR and FAILURE lines.
+    QList<int> errorCodes;
+
+    // One checked signature: from its NEWSIG line (or the first verdict without one) to the next.
+    struct Signature
+    {
+        bool good = false;  // GOODSIG
+        bool valid = false; // VALIDSIG
+        bool bad = false;   // BADSIG
+        bool error = false; // ERRSIG: it could not be checked
+        bool noPubkey = false;
+        bool operator==(const Signature&) const = default;
+    };
+    QList<Signature> signatures;
 
     bool has(const QByteArray& keyword) const;
     bool decryptionSucceeded() const { return decryptionOkay && !badMdc && !decryptionFailed; }
-    bool signatureGood() const { return goodSig && validSig && !badSig && !errSig; }
+    // Every signature of the run is good and valid.
+    bool signatureGood() const;
     bool signedAndEncrypted() const { return sigCreated && endEncryption; }
+    // gpg was handed a wrong passphrase or none: the one failure for which asking again helps.
+    bool passphraseRefused() const;
 };
 
 struct GpgResult
@@ -72,6 +91,43 @@ struct GpgResult
 };
 
 GpgStatus parseGpgStatus(const QByteArray& statusOutput);
+
+// How a run that was to write a file ended, from its status lines alone.
+enum class GpgOutcome
+{
+    Succeeded,
+    PassphraseRefused, // asking for the passphrase again may help
+    Failed,            // anything else: gpg's own words say why (gpgFailureText)
+};
+// What a run was to do, which its status lines must confirm.
+enum class GpgTask
+{
+    Decrypt,     // DECRYPTION_OKAY, and neither BADMDC nor DECRYPTION_FAILED
+    Sign,        // SIG_CREATED
+    Encrypt,     // END_ENCRYPTION
+    SignEncrypt, // both
+};
+GpgOutcome judgeRun(const GpgResult& result, GpgTask task);
+
+// The outcome of "--verify". Good only when every signature is good and valid and nothing went
+// wrong on the way; a bad or uncheckable signature whatever a user ID says. The armour faults
+// are told apart by gpg's own diagnostics, which the status lines do not, and only when no
+// signature was checked, so that no user ID is among the lines read.
+enum class SignatureVerdict
+{
+    Good,
+    Bad,
+    KeyNotAvailable,
+    CrcError,
+    MalformedCrc,
+    NoSignedData,
+    Undefined,
+};
+SignatureVerdict judgeSignatures(const GpgResult& result);
+
+// Why a run failed, for the user: the runner's error when gpg could not be started, else gpg's
+// own diagnostics (its last lines that fit one box), else its exit.
+QString gpgFailureText(const GpgResult& result);
 
 // The argument list after the program: "--batch --no-tty", the home folder, the key ring, the
 // passphrase options when a passphrase is handed over, "--throw-keyids" where asked, then the
@@ -88,7 +144,12 @@ ProcessRequest gpgAgentFlushRequest(const GpgSettings& settings);
 ProcessRequest gpgAgentKillRequest(const GpgSettings& settings);
 
 // Runs gpg the capturing or the hidden way; a run handed a passphrase has the agent's cache
-// flushed before and after it, and the passphrase copies wiped.
+// flushed before and after it, and the passphrase copies wiped. When the flush before the run
+// fails, gpg is not started (a cached passphrase could make a wrong one pass): the result is
+// then FailedToStart with the reason in its errorText.
 GpgResult runGpg(const GpgSettings& settings, GpgRun run);
+
+inline constexpr char kAgentFlushFailedText[] =
+    "The passphrase cache of gpg-agent could not be emptied, so GnuPG was not run: ";
 
 } // namespace vl

@@ -4,6 +4,7 @@
 #include "startup/program_folder.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 
@@ -117,6 +118,22 @@ KeyLists applyKeyRules(QList<ListedKey> keys, const QString& userKeyName,
     });
     lists.keys = std::move(keys);
     return lists;
+}
+
+std::optional<QString> keyListingFailure(const GpgResult& listed)
+{
+    if (!listed.process.started() || !listed.process.exitedCleanly())
+        return gpgFailureText(listed);
+    static const QRegularExpression record(QStringLiteral("^[a-z]{3}:"));
+    for (QString line : listed.process.output.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.trimmed().isEmpty() || record.match(line).hasMatch() ||
+            line.startsWith(QLatin1String("gpg: ")))
+            continue;
+        return gpgFailureText(listed);
+    }
+    return std::nullopt;
 }
 
 GpgRun keyListingRun()

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace vl {
 
@@ -40,5 +41,10 @@ KeyLists applyKeyRules(QList<ListedKey> keys, const QString& userKeyName,
 
 // The listing run: working folder P, output captured.
 GpgRun keyListingRun();
+
+// Why a listing run cannot be read as a key listing: gpg could not be started, exited with an
+// error, or printed something that is neither a colon record nor one of its own diagnostics.
+// The text says it as gpg did; nothing when the listing can be read (even when it holds no key).
+std::optional<QString> keyListingFailure(const GpgResult& listed);
 
 } // namespace vl

@@ -54,9 +54,11 @@ PassphraseTest TestSavePrimPW(const GpgSettings& settings, const QString& localU
         run.workingFolder = folder;
         run.passphrase = passphrase;
         const GpgResult result = runGpg(settings, std::move(run));
-        test.error = result.process.errorText;
-        test.accepted =
-            result.process.started() && QFile::exists(signature) && result.status.sigCreated;
+        const GpgOutcome outcome = judgeRun(result, GpgTask::Sign);
+        test.accepted = outcome == GpgOutcome::Succeeded && QFile::exists(signature);
+        // Only a refused passphrase is worth asking again for; any other failure would repeat.
+        if (outcome == GpgOutcome::Failed)
+            test.error = gpgFailureText(result);
     }
     scrubAndDelete(text);
     scrubAndDelete(signature);

@@ -13,7 +13,8 @@ namespace vl {
 struct PassphraseTest
 {
     bool accepted = false;
-    // The runner's error when gpg could not be started ("Could not execute command line!").
+    // Set when the run failed for another reason than the passphrase (gpg could not be
+    // started, no agent, no such key): the runner's or gpg's own words.
     QString error;
 };
 
@@ -49,10 +50,11 @@ struct SessionPromptCalls
 };
 
 // Asks for the session passphrase until one is accepted (it is then kept in
-// state.SessionPassphrase) or the prompt is cancelled. When gpg cannot be run at all, the
-// runner's error is told in the error box and the prompt ends as a cancelled one would, without
-// its notice and its clean-up. True, except when the program is asked to end while the prompt
-// waits or tests: then it is abandoned at once, without a box, and the answer is false.
+// state.SessionPassphrase) or the prompt is cancelled. When the test fails for another reason
+// than the passphrase, its error is told in the error box and the prompt ends as a cancelled one
+// would, without its notice and its clean-up. True, except when the program is asked to end
+// while the prompt waits or tests: then it is abandoned at once, without a box, and the answer is
+// false.
 bool AskSessionPassphrase(ClientState& state, const QString& keyName,
                           const SessionPromptCalls& calls);
 

@@ -8,18 +8,39 @@
 
 namespace vl {
 
-bool saveWorkAreaFile(const QString& path, const QString& text)
+QByteArray workAreaFileBytes(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    QByteArray utf8 = text.toUtf8();
+    const qsizetype breaks = utf8.count('\n');
+    const bool closed = utf8.endsWith('\n');
+    // Built at its final size, so no reallocation leaves an unwiped copy of the text behind.
+    QByteArray bytes(utf8.size() + breaks + (closed ? 0 : 2), Qt::Uninitialized);
+    qsizetype at = 0;
+    for (const char c : std::as_const(utf8)) {
+        if (c == '\n')
+            bytes[at++] = '\r';
+        bytes[at++] = c;
+    }
+    if (!closed) {
+        bytes[at++] = '\r';
+        bytes[at++] = '\n';
+    }
+    wipe(utf8);
+    return bytes;
+}
+
+bool saveWorkAreaFile(const QString& path, const QString& text, QString* error)
 {
     ScrubFile(path);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QByteArray bytes = text.toUtf8();
-    bytes.replace("\n", "\r\n");
-    if (!bytes.isEmpty() && !bytes.endsWith("\r\n"))
-        bytes.append("\r\n");
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    QByteArray bytes = workAreaFileBytes(text);
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                         file.write(bytes) == bytes.size() && file.flush();
     wipe(bytes);
+    if (!written && error)
+        *error = path + QStringLiteral(": ") + file.errorString();
     return written;
 }
 
@@ -29,9 +50,9 @@ bool firstLineHoldsPgpMessage(const QString& text)
         .contains(QLatin1String("-----BEGIN PGP MESSAGE-----"));
 }
 
-bool saveWorkAreaCopy(const QString& text)
+bool saveWorkAreaCopy(const QString& text, QString* error)
 {
-    return saveWorkAreaFile(savedWorkAreaPath(), text);
+    return saveWorkAreaFile(savedWorkAreaPath(), text, error);
 }
 
 } // namespace vl

@@ -71,9 +71,9 @@ bool AcquireGpgKeys(TForm1& form, const WindowCalls& calls)
     }
     GpgOptions& gpg = form.gpgOptions();
     const GpgResult listed = runGpg(clientGpgSettings(gpg), keyListingRun());
-    if (!listed.process.started()) {
+    if (const std::optional<QString> failure = keyListingFailure(listed)) {
         form.clientState().StartupFailed = true;
-        calls.errorBox(listed.process.errorText);
+        calls.errorBox(*failure);
         calls.tempDisableBtns(false, true);
         return false;
     }

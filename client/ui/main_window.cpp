@@ -11,9 +11,10 @@
 #include "ui/check_messages_wiring.h"
 #include "ui/client_style.h"
 #include "ui/design_colours.h"
+#include "ui/gpg_operations_wiring.h"
 #include "ui/gpg_startup.h"
-#include "ui/nym_wizard_wiring.h"
 #include "ui/mint_wiring.h"
+#include "ui/nym_wizard_wiring.h"
 #include "ui/params_panel_wiring.h"
 #include "ui/passphrase_panel.h"
 #include "ui/recipient_menus.h"
@@ -122,8 +123,19 @@ TForm1::TForm1(CredentialStore* store, QWidget* parent)
     lifecycle_ = std::make_unique<WindowLifecycle>(*this);
     paramsPanel_ = std::make_unique<ParamsPanelWiring>(*this, *lifecycle_);
     checkMessages_ = std::make_unique<CheckMessagesWiring>(*this, *lifecycle_, *paramsPanel_);
+    gpgOperations_ = std::make_unique<GpgOperationsWiring>(*this, *lifecycle_, *paramsPanel_);
+    windowCalls_->encryptToClick = [this] { gpgOperations_->EncryptToClick(); };
     workArea_ = std::make_unique<WorkAreaWiring>(*this, lifecycle_->buttons());
+    {
+        WorkAreaHooks hooks;
+        hooks.ClearsignMessageClick = [this] { gpgOperations_->ClearsignMessageClick(); };
+        hooks.VerifySignature1Click = [this] { gpgOperations_->VerifySignature1Click(); };
+        hooks.SymmetricEncryptClick = [this] { gpgOperations_->SymmetricEncryptClick(); };
+        hooks.ReturnOrigionalMsg1Click = [this] { gpgOperations_->ReturnOrigionalMsg1Click(); };
+        workArea_->setHooks(std::move(hooks));
+    }
     mint_ = std::make_unique<MintWiring>(*this, *lifecycle_, *paramsPanel_);
+    mint_->setClearSign([this] { gpgOperations_->ClearsignMessageClick(); });
     lifecycle_->setParamsPanelCloser([this] { paramsPanel_->closeSilently(); });
     windowCalls_->tempDisableBtns = [this](bool keepPanel, bool disable) {
         lifecycle_->buttons().TempDisableBtns(keepPanel, disable);

@@ -31,6 +31,7 @@ class PassphraseControls;
 class RecipientMenus;
 struct WindowCalls;
 class CheckMessagesWiring;
+class GpgOperationsWiring;
 class MintWiring;
 class ParamsPanelWiring;
 class WindowLifecycle;
@@ -76,6 +77,8 @@ public:
     // The Params panel with the option toggles, and "Check for Messages".
     ParamsPanelWiring& paramsPanel() { return *paramsPanel_; }
     CheckMessagesWiring& checkMessages() { return *checkMessages_; }
+    // Decryption, verification, clear-signing and encryption.
+    GpgOperationsWiring& gpgOperations() { return *gpgOperations_; }
     // The toolbar, the work area's commands and menus, and the message-record windows.
     WorkAreaWiring& workArea() { return *workArea_; }
     // "Mint/Send Message".
@@ -226,6 +229,7 @@ private:
     std::unique_ptr<WindowLifecycle> lifecycle_;
     std::unique_ptr<ParamsPanelWiring> paramsPanel_;
     std::unique_ptr<CheckMessagesWiring> checkMessages_;
+    std::unique_ptr<GpgOperationsWiring> gpgOperations_;
     std::unique_ptr<WorkAreaWiring> workArea_;
     std::unique_ptr<MintWiring> mint_;
 };

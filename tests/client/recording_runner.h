@@ -4,10 +4,12 @@
 
 #include <QList>
 #include <QStringList>
+#include <functional>
 
 namespace vl::test {
 
-// Every child the client starts while it lives, recorded on its way to the real runner.
+// Every child the client starts while it lives, recorded on its way to the real runner; onRun,
+// when set, sees each request just before its child runs.
 class RecordingRunner
 {
 public:
@@ -15,6 +17,8 @@ public:
     {
         previous_ = setProcessRunner([this](const ProcessRequest& request) {
             commandLines.append(QStringList{request.program} + request.arguments);
+            if (onRun)
+                onRun(request);
             return previous_(request);
         });
     }
@@ -23,6 +27,7 @@ public:
     RecordingRunner& operator=(const RecordingRunner&) = delete;
 
     QList<QStringList> commandLines;
+    std::function<void(const ProcessRequest&)> onRun;
 
 private:
     ProcessRunFunction previous_;

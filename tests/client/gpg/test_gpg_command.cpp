@@ -154,6 +154,103 @@ TEST(GpgStatus, OutcomesComeFromStatusKeywordsNeverFromUserIds)
                     .createdKeyFingerprint.isEmpty());
 }
 
+TEST(GpgStatus, ARefusedPassphraseIsToldApartFromEveryOtherFailure)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray status;
+        vl::GpgTask task;
+        vl::GpgOutcome outcome;
+    };
+    using vl::GpgOutcome;
+    using vl::GpgTask;
+    const Case cases[] = {
+        {"decrypted", "[GNUPG:] DECRYPTION_OKAY\n", GpgTask::Decrypt, GpgOutcome::Succeeded},
+        {"bad passphrase, agent's code",
+         "[GNUPG:] ERROR pkdecrypt_failed 67108875\n"
+         "[GNUPG:] DECRYPTION_FAILED\n",
+         GpgTask::Decrypt, GpgOutcome::PassphraseRefused},
+        {"bad passphrase, symmetric",
+         "[GNUPG:] ERROR symkey_decrypt.maybe_error "
+         "11_BAD_PASSPHRASE\n[GNUPG:] DECRYPTION_FAILED\n",
+         GpgTask::Decrypt, GpgOutcome::PassphraseRefused},
+        {"no passphrase given", "[GNUPG:] FAILURE sign 67109041\n", GpgTask::Sign,
+         GpgOutcome::PassphraseRefused},
+        {"the keyword", "[GNUPG:] BAD_PASSPHRASE 0123\n", GpgTask::Sign,
+         GpgOutcome::PassphraseRefused},
+        {"no agent running", "[GNUPG:] INV_SGNR 0 ABC\n[GNUPG:] FAILURE sign 33554509\n",
+         GpgTask::Sign, GpgOutcome::Failed},
+        {"no secret key", "[GNUPG:] NO_SECKEY 0123\n[GNUPG:] DECRYPTION_FAILED\n", GpgTask::Decrypt,
+         GpgOutcome::Failed},
+        {"manipulated", "[GNUPG:] DECRYPTION_OKAY\n[GNUPG:] BADMDC\n", GpgTask::Decrypt,
+         GpgOutcome::Failed},
+        {"no such recipient", "[GNUPG:] FAILURE encrypt 167772380\n", GpgTask::Encrypt,
+         GpgOutcome::Failed},
+        {"signed but not encrypted", "[GNUPG:] SIG_CREATED S 22 8 01 1 F\n", GpgTask::SignEncrypt,
+         GpgOutcome::Failed},
+        {"signed and encrypted", "[GNUPG:] SIG_CREATED S 22 8 01 1 F\n[GNUPG:] END_ENCRYPTION\n",
+         GpgTask::SignEncrypt, GpgOutcome::Succeeded},
+    };
+    for (const Case& c : cases) {
+        vl::GpgResult result;
+        result.process = cleanExit();
+        result.status = vl::parseGpgStatus(c.status);
+        EXPECT_EQ(vl::judgeRun(result, c.task), c.outcome) << c.name;
+    }
+    vl::GpgResult notStarted;
+    notStarted.status = vl::parseGpgStatus("[GNUPG:] DECRYPTION_OKAY\n");
+    EXPECT_EQ(vl::judgeRun(notStarted, GpgTask::Decrypt), GpgOutcome::Failed);
+}
+
+TEST(GpgStatus, EverySignatureMustBeGoodAndValid)
+{
+    using vl::SignatureVerdict;
+    struct Case
+    {
+        const char* name;
+        QByteArray status;
+        QString output;
+        SignatureVerdict verdict;
+    };
+    const Case cases[] = {
+        {"one good", "[GNUPG:] NEWSIG\n[GNUPG:] GOODSIG K A\n[GNUPG:] VALIDSIG F\n", "",
+         SignatureVerdict::Good},
+        {"good, then one without VALIDSIG",
+         "[GNUPG:] NEWSIG\n[GNUPG:] GOODSIG K A\n[GNUPG:] VALIDSIG F\n[GNUPG:] NEWSIG\n"
+         "[GNUPG:] GOODSIG K B\n",
+         "", SignatureVerdict::Undefined},
+        {"good, then bad",
+         "[GNUPG:] NEWSIG\n[GNUPG:] GOODSIG K A\n[GNUPG:] VALIDSIG F\n"
+         "[GNUPG:] NEWSIG\n[GNUPG:] BADSIG K B\n",
+         "", SignatureVerdict::Bad},
+        {"no public key", "[GNUPG:] NEWSIG\n[GNUPG:] ERRSIG K 22 8 01 1798293992 9 F\n", "",
+         SignatureVerdict::KeyNotAvailable},
+        {"uncheckable otherwise", "[GNUPG:] NEWSIG\n[GNUPG:] ERRSIG K 22 8 01 1798293992 4 F\n", "",
+         SignatureVerdict::Undefined},
+        {"good, then gpg stopped",
+         "[GNUPG:] NEWSIG\n[GNUPG:] GOODSIG K A\n[GNUPG:] VALIDSIG F\n"
+         "[GNUPG:] ERROR proc_pkt.plaintext 89_BAD_DATA\n",
+         "", SignatureVerdict::Undefined},
+        {"CRC error", "[GNUPG:] NODATA 4\n", "gpg: CRC error; C7E0DD - 000000\n",
+         SignatureVerdict::CrcError},
+        {"malformed CRC", "[GNUPG:] NODATA 4\n", "gpg: malformed CRC\n",
+         SignatureVerdict::MalformedCrc},
+        {"no data", "[GNUPG:] NODATA 1\n", "gpg: no valid OpenPGP data found.\n",
+         SignatureVerdict::NoSignedData},
+        {"the phrase in a user ID is not gpg's diagnostic",
+         "[GNUPG:] NEWSIG\n[GNUPG:] BADSIG K CRC error\n",
+         "gpg: BAD signature from \"CRC error\"\n", SignatureVerdict::Bad},
+    };
+    for (const Case& c : cases) {
+        vl::GpgResult result;
+        result.process = cleanExit();
+        result.process.output = c.output;
+        result.status = vl::parseGpgStatus(c.status);
+        EXPECT_EQ(vl::judgeSignatures(result), c.verdict) << c.name;
+    }
+}
+
 // Real gpg in a throwaway home with a short path (the agent's socket path is limited); the
 // agent's cheap s2k count keeps secret-key operations at milliseconds.
 class RealGpg : public ::testing::Test

@@ -2,6 +2,7 @@
 #include "gpg/gpg_locator.h"
 #include "gpg/passphrases.h"
 #include "gpg_test_home.h"
+#include "gpg_window_fixture.h"
 #include "modal_msgbox.h"
 #include "msgbox_kinds.h"
 #include "pause.h"
@@ -217,106 +218,15 @@ TEST(AllMessagesAnswer, AcceptedItIsBothPassphrasesRefusedItIsKeptForNothing)
 
 using test::RecordingRunner;
 
-// Every message of Qt's log while it lives (the program's log on standard error).
-class RecordingLog
-{
-public:
-    RecordingLog()
-    {
-        records() = {};
-        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
-                                              const QString& text) { records().append(text); });
-    }
-    ~RecordingLog() { qInstallMessageHandler(previous_); }
-    static QStringList& records()
-    {
-        static QStringList messages;
-        return messages;
-    }
-
-private:
-    QtMessageHandler previous_ = nullptr;
-};
-
-class PassphrasesWithGpg : public ::testing::Test
+class PassphrasesWithGpg : public test::GpgWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!home.ok())
-            GTEST_SKIP() << home.error().toStdString();
-        log = std::make_unique<RecordingLog>();
-        setProgramFolder(home.programFolder());
-        write(QStringLiteral("param.txt"), "gnupghome=./GnuPG\r\n");
-        write(QStringLiteral("vesperline.ini"), "[Form1]\r\nUsersPublicKeys_Text=Vesper User\r\n"
-                                                "UserDefGpgPaths_Checked=True\r\n");
-        previousPause = setPauseFunction([this](int ms) {
-            pauses.append(ms);
-            if (onPause)
-                onPause();
-        });
-        form = std::make_unique<TForm1>(&store);
-        form->setMessageBoxes({&box, nullptr});
-        form->windowCalls().tempDisableBtns = [this](bool keep, bool disable) {
-            buttonCalls.append(QStringLiteral("%1 %2").arg(keep).arg(disable));
-        };
-        ASSERT_TRUE(AcquireGpgKeys(*form, form->windowCalls()));
-        ASSERT_FALSE(form->gpgOptions().UserKeyFingerprint.isEmpty());
-    }
-    void TearDown() override
-    {
-        setPauseFunction(previousPause);
-        log.reset();
-    }
-
-    void write(const QString& name, const QByteArray& bytes)
-    {
-        QFile f(home.programFolder() + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
     PassphraseTest test(const QString& passphrase, const char* key = "user")
     {
         return TestSavePrimPW(clientGpgSettings(form->gpgOptions()),
                               GpgTestKeys::get()->key(key).fingerprint, passphrase,
                               home.programFolder());
     }
-    // No file below P, no child's argument list, the environment and the log hold the
-    // passphrase.
-    void expectNowhere(const QString& passphrase, const RecordingRunner& runner)
-    {
-        const QByteArray bytes = passphrase.toUtf8();
-        QDirIterator it(home.programFolder(), QDir::Files | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        int files = 0;
-        while (it.hasNext()) {
-            QFile f(it.next());
-            if (!f.open(QIODevice::ReadOnly))
-                continue;
-            ++files;
-            EXPECT_FALSE(f.readAll().contains(bytes)) << it.filePath().toStdString();
-        }
-        EXPECT_GT(files, 5);
-        EXPECT_FALSE(runner.commandLines.isEmpty());
-        for (const QStringList& command : runner.commandLines) {
-            for (const QString& argument : command)
-                EXPECT_FALSE(argument.contains(passphrase)) << command.join(' ').toStdString();
-        }
-        for (const QString& variable : QProcessEnvironment::systemEnvironment().toStringList())
-            EXPECT_FALSE(variable.contains(passphrase));
-        for (const QString& message : RecordingLog::records())
-            EXPECT_FALSE(message.contains(passphrase)) << message.toStdString();
-    }
-
-    GpgTestHome home;
-    std::unique_ptr<RecordingLog> log;
-    MemoryCredentialStore store;
-    TMsgBxDlg1 box;
-    std::unique_ptr<TForm1> form;
-    QList<int> pauses;
-    std::function<void()> onPause;
-    PauseFunction previousPause;
-    QStringList buttonCalls;
 };
 
 TEST_F(PassphrasesWithGpg, TheTestProvesThePassphraseEvenRightAfterTheRightOne)

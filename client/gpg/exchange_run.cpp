@@ -1,0 +1,87 @@
+#include "gpg/exchange_run.h"
+
+#include "process/scrub.h"
+#include "secure_memory.h"
+#include "startup/startup_steps.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+
+namespace vl {
+
+QString exchangeText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        wipe(text);
+        text = QString::fromLatin1(bytes);
+    }
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text;
+}
+
+std::optional<QString> readExchangeFile(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = path + QStringLiteral(": ") + file.errorString();
+        return std::nullopt;
+    }
+    QByteArray bytes = file.readAll();
+    QString text = exchangeText(bytes);
+    wipe(bytes);
+    return text;
+}
+
+void scrubAndDelete(const QString& path)
+{
+    if (!QFile::exists(path))
+        return;
+    ScrubFile(path);
+    QFile::remove(path);
+}
+
+std::optional<QString> takeWorkAreaCopy(QString* error)
+{
+    const QString path = savedWorkAreaPath();
+    if (!QFile::exists(path))
+        return std::nullopt;
+    std::optional<QString> text = readExchangeFile(path, error);
+    if (text)
+        scrubAndDelete(path);
+    return text;
+}
+
+ExchangeResult runThroughFiles(const GpgSettings& settings, const ExchangeFiles& files,
+                               const QString& inputText, GpgRun run, GpgTask task)
+{
+    const QDir folder(files.folder);
+    const QString input = folder.filePath(files.input);
+    const QString output = folder.filePath(files.output);
+    ExchangeResult result;
+    // A leftover output is never taken for this run's.
+    scrubAndDelete(output);
+    if (saveWorkAreaFile(input, inputText, &result.error)) {
+        run.workingFolder = files.folder;
+        result.gpg = runGpg(settings, std::move(run));
+        result.outcome = judgeRun(result.gpg, task);
+        if (result.outcome == GpgOutcome::Succeeded) {
+            if (std::optional<QString> text = readExchangeFile(output, &result.error))
+                result.text = std::move(*text);
+            else
+                result.outcome = GpgOutcome::Failed;
+        } else if (result.outcome == GpgOutcome::Failed)
+            result.error = gpgFailureText(result.gpg);
+    } else if (run.passphrase)
+        wipe(*run.passphrase);
+    scrubAndDelete(input);
+    scrubAndDelete(output);
+    return result;
+}
+
+} // namespace vl
