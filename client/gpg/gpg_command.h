@@ -79,7 +79,6 @@ struct GpgStatus
     bool decryptionSucceeded() const { return decryptionOkay && !badMdc && !decryptionFailed; }
     // Every signature of the run is good and valid.
     bool signatureGood() const;
-    bool signedAndEncrypted() const { return sigCreated && endEncryption; }
     // gpg was handed a wrong passphrase or none: the one failure for which asking again helps.
     bool passphraseRefused() const;
 };
