@@ -1,7 +1,20 @@
-// "Check for Messages" over 100 000 overview lines from the scripted server on 127.0.0.1,
-// through the real check code (fixed pauses at 0, logging on), against merely reading the same
-// overview bytes from the socket. Also reports the peak memory.
+// "Check for Messages" at 100 000 and 1 000 000 overview lines from a server on 127.0.0.1, in one
+// run, each figure against its floor measured in the same run:
+//   OverviewFloor  the same overview command on a plain socket, its reply only received into a
+//                  reused buffer until the list ends;
+//   CheckCode      the check's own code over the news-server client (log on, "Max msgs len" set so
+//                  that the lines field is read, pauses at 0, the window stubbed);
+//   CheckWindow    the whole check from the button of the real main window (offscreen).
+// The log and the program folder are on /dev/shm when it is there, so that the disk's flush of
+// the log at the end of a check (real, but a matter of the disk) does not enter the figures.
+// Times are medians of 21 rounds; heap_growth_MiB is the growth of the heap in use from the start
+// of a round to its highest point during the round. The overview is what the newsgroup looks
+// like: nearly every subject is an hSub for somebody (each costs a full test), one in a thousand
+// is the user's, one in ten is an ordinary subject.
 
+#include "credential_store.h"
+#include "keyboard_state.h"
+#include "modal_msgbox.h"
 #include "news/check_messages.h"
 #include "news/hsub.h"
 #include "nntp.h"
@@ -9,74 +22,174 @@
 #include "pause.h"
 #include "ratio_reporter.h"
 #include "raw_overview_read.h"
+#include "startup/program_folder.h"
+#include "ui/main_window.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <arpa/inet.h>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <cctype>
 #include <cstdio>
 #include <malloc.h>
+#include <map>
 #include <memory>
-#include <netinet/in.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
+#include <random>
 #include <unistd.h>
 
 namespace {
 
-constexpr int kLines = 100000;
 constexpr std::int64_t kFirst = 1001;
-constexpr std::int64_t kHigh = kFirst + kLines - 1;
-constexpr std::int64_t kWatermark = kFirst - 1;
 const char kGroup[] = "alt.anonymous.messages";
 const char kSecret[] = "my secret subject";
-const std::string kOverviewCommand = "OVER " + std::to_string(kFirst) + "-" + std::to_string(kHigh);
+constexpr int kRounds = 21;
+constexpr int kMaxMsgLen = 1000; // above every article's lines: the field is read, nothing skipped
 
-int gMatches = 0;
-
-// The server answers from replies prepared once, so that it costs the same for both benchmarks.
-vl::test::NntpTestServer& server()
+std::int64_t highFor(int lines)
 {
-    static const auto instance = [] {
-        vl::test::NewsGroup group(kGroup);
-        for (const auto& article : vl::test::generateOverview(kFirst, kLines, kSecret, 7, &group))
-            gMatches += vl::test::isMatch(article.kind) ? 1 : 0;
-        auto handler = group.handler();
-        const auto capabilities =
-            std::make_shared<const std::string>(handler("CAPABILITIES").bytes);
-        const auto selected =
-            std::make_shared<const std::string>(handler(std::string("GROUP ") + kGroup).bytes);
-        const auto overview = std::make_shared<const std::string>(handler(kOverviewCommand).bytes);
-        auto s = std::make_unique<vl::test::NntpTestServer>();
-        s->serve([=](const std::string& command) {
-            const auto is = [&](std::string_view prefix) {
-                return command.size() >= prefix.size() &&
-                       std::equal(prefix.begin(), prefix.end(), command.begin(),
-                                  [](char a, char b) { return a == std::toupper(b); });
-            };
-            if (is("OVER") || is("XOVER"))
-                return vl::test::Answer::send(*overview);
-            if (is("GROUP"))
-                return vl::test::Answer::send(*selected);
-            if (is("CAPABILITIES"))
-                return vl::test::Answer::send(*capabilities);
-            if (is("MODE"))
-                return vl::test::Answer::send("200 reader\r\n");
-            return vl::test::Answer::send("500 what?\r\n");
-        });
-        return s;
-    }();
-    return *instance;
+    return kFirst + lines - 1;
 }
 
-double peakRssMiB()
+std::string overviewCommand(int lines)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
+    return "OVER " + std::to_string(kFirst) + "-" + std::to_string(highFor(lines));
+}
+
+struct Overview
+{
+    std::string reply; // "224 ...", the lines, "."
+    int matches = 0;
+};
+
+Overview makeOverview(int lines)
+{
+    Overview overview;
+    overview.reply = "224 overview follows\r\n";
+    overview.reply.reserve(std::size_t(lines) * 160);
+    std::mt19937_64 random(7);
+    for (int i = 0; i < lines; ++i) {
+        const std::int64_t number = kFirst + i;
+        std::array<std::uint8_t, 8> vector{};
+        for (auto& b : vector)
+            b = std::uint8_t(random());
+        std::string subject;
+        if (i % 1000 == 500) {
+            subject = vl::test::hSubFor(vector, kSecret);
+            ++overview.matches;
+        } else if (i % 10 == 3) {
+            subject = "Re: article " + std::to_string(number) + " about nothing";
+        } else {
+            subject = vl::test::hSubFor(vector, "somebody else's secret");
+        }
+        const std::string n = std::to_string(number);
+        overview.reply += n + "\t" + subject +
+                          "\tNobody <nobody@test.invalid>\tMon, 21 Dec 2026 12:00:00 +0000\t<" + n +
+                          "@test.invalid>\t\t" + std::to_string(1500 + i % 700) + "\t" +
+                          std::to_string(20 + i % 80) + "\tXref: news " + kGroup + ":" + n + "\r\n";
+    }
+    overview.reply += ".\r\n";
+    return overview;
+}
+
+// What this process knows of each size's overview. The overviews themselves are made in the
+// server process only, so that this process's heap holds nothing of them.
+struct Served
+{
+    std::uint16_t port = 0;
+    std::int64_t bytes = 0;
+    int matches = 0;
+};
+
+std::map<int, Served> gServed;
+
+// One server per size in a process of its own (so that neither its time nor its memory counts
+// as the check's), answering from its prepared bytes, so that it costs the same for every
+// benchmark of that size.
+std::unique_ptr<vl::test::NntpTestServer> serve(int lines, Served& served)
+{
+    Overview overview = makeOverview(lines);
+    served.bytes = std::int64_t(overview.reply.size());
+    served.matches = overview.matches;
+    const auto reply = std::make_shared<const std::string>(std::move(overview.reply));
+    const std::string group = "211 " + std::to_string(lines) + " " + std::to_string(kFirst) + " " +
+                              std::to_string(highFor(lines)) + " " + kGroup + "\r\n";
+    auto server = std::make_unique<vl::test::NntpTestServer>();
+    server->serve([reply, group](const std::string& command) {
+        const auto is = [&](std::string_view prefix) {
+            return command.size() >= prefix.size() &&
+                   std::equal(prefix.begin(), prefix.end(), command.begin(),
+                              [](char a, char b) { return a == std::toupper(b); });
+        };
+        if (is("OVER") || is("XOVER"))
+            return vl::test::Answer::send(reply);
+        if (is("GROUP"))
+            return vl::test::Answer::send(group);
+        if (is("CAPABILITIES"))
+            return vl::test::Answer::send(
+                "101 capabilities\r\nVERSION 2\r\nREADER\r\nOVER\r\n.\r\n");
+        if (is("MODE"))
+            return vl::test::Answer::send("200 reader\r\n");
+        if (is("QUIT"))
+            return vl::test::Answer::drop("205 bye\r\n");
+        return vl::test::Answer::send("500 what?\r\n");
+    });
+    return server;
+}
+
+// Forks the server process; it ends when this process does (its end of the pipe closes).
+bool startServerProcess(const std::vector<int>& sizes)
+{
+    int ports[2], alive[2];
+    if (pipe(ports) != 0 || pipe(alive) != 0)
+        return false;
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        close(ports[0]);
+        close(alive[1]);
+        std::vector<std::unique_ptr<vl::test::NntpTestServer>> servers;
+        for (const int lines : sizes) {
+            Served served;
+            servers.push_back(serve(lines, served));
+            served.port = servers.back()->port();
+            [[maybe_unused]] const ssize_t n = write(ports[1], &served, sizeof served);
+        }
+        close(ports[1]);
+        char byte;
+        while (read(alive[0], &byte, 1) > 0) {
+        }
+        _exit(0);
+    }
+    close(ports[1]);
+    close(alive[0]);
+    for (const int lines : sizes) {
+        Served served;
+        if (read(ports[0], &served, sizeof served) != sizeof served)
+            return false;
+        gServed[lines] = served;
+    }
+    close(ports[0]);
+    return true;
+}
+
+Served served(int lines)
+{
+    return gServed.at(lines);
+}
+
+// A folder for the log, in memory where there is such a file system.
+QString benchFolderTemplate()
+{
+    const QString shm = QStringLiteral("/dev/shm");
+    return QDir(shm).exists() ? shm + QStringLiteral("/vl-bench-XXXXXX") : QString();
 }
 
 double heapInUseMiB()
@@ -84,12 +197,29 @@ double heapInUseMiB()
     return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
 }
 
-// The window as far as the check needs one; it samples the heap whenever the check would paint.
+// The highest heap in use since the round began, sampled at the check's pauses: the one after the
+// scan comes while everything the scan kept is still held. (Sampling is not cheap enough to be
+// done while the lines arrive.)
+struct HeapSampler
+{
+    double start = 0;
+    double peak = 0;
+    void begin()
+    {
+        start = heapInUseMiB();
+        peak = start;
+    }
+    void sample() { peak = std::max(peak, heapInUseMiB()); }
+    double growth() const { return peak - start; }
+};
+
+HeapSampler gHeap;
+
+// The window as far as the check needs one.
 class BenchView : public vl::CheckView
 {
 public:
-    std::int64_t wm = kWatermark;
-    double heapPeak = 0;
+    std::int64_t wm = 0;
     int workAreaLines = 0;
 
     void setCheckCaption(const QString&) override {}
@@ -97,10 +227,10 @@ public:
     std::int64_t watermark() const override { return wm; }
     void setWatermark(std::int64_t w) override { wm = w; }
     void saveRunStart(std::int64_t, std::int64_t) override {}
-    void showProgress(int, int) override { sample(); }
+    void showProgress(int, int) override {}
     void setProgress(int) override {}
     void showProgressLabel(const QString&) override {}
-    void hideProgress() override { sample(); }
+    void hideProgress() override {}
     void clearStatusText() override {}
     void showStatus(const QString&, bool) override {}
     void hideStatus() override {}
@@ -108,122 +238,155 @@ public:
     {
         workAreaLines += int(lines.size());
     }
-    void notice(const QString&) override {}
-    void processEvents() override
-    {
-        sample();
-        QCoreApplication::processEvents();
-    }
-
-private:
-    void sample() { heapPeak = std::max(heapPeak, heapInUseMiB()); }
+    void notice(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+    void processEvents() override { QCoreApplication::processEvents(); }
 };
 
-// withHSub false: every subject test answers no at once, which leaves the check's own cost.
-void runCheck(benchmark::State& state, bool withHSub)
+void OverviewFloor(benchmark::State& state)
 {
-    const auto previousPause = vl::setPauseFunction([](int) {});
+    const int lines = int(state.range(0));
+    const Served s = served(lines);
+    vl::bench::rawOverviewRead(state, s.port, overviewCommand(lines), lines);
+    state.SetBytesProcessed(state.iterations() * s.bytes);
+}
+
+void CheckCode(benchmark::State& state)
+{
+    const int lines = int(state.range(0));
+    const Served s = served(lines);
+    const auto previousPause = vl::setPauseFunction([](int) { gHeap.sample(); });
     vl::TIdNNTP nntp;
     nntp.SetHost("127.0.0.1");
-    nntp.SetPort(server().port());
+    nntp.SetPort(s.port);
     nntp.NntpConnect();
 
-    QTemporaryDir dir;
+    QTemporaryDir dir(benchFolderTemplate());
     vl::CheckSettings settings;
     settings.logFileOn = true;
+    settings.maxMsgLen = kMaxMsgLen;
     settings.logPath = dir.filePath(QStringLiteral("log.txt"));
-    const QString secret = QString::fromLatin1(kSecret);
-    vl::HSubTest hSub;
     BenchView view;
     vl::NntpCheckServer checkServer(nntp, [&](QString&) {
         // The watermark already lies in range: the rule would leave it.
         nntp.NntpSelectGroup(kGroup);
         return true;
     });
-    vl::CheckForMessages check(
-        checkServer, view,
-        [&](std::string_view subject) {
-            return withHSub &&
-                   hSub.ChkForValidMessages(
-                       QLatin1String(subject.data(), qsizetype(subject.size())), secret);
-        },
-        [] { return QDateTime::currentDateTime(); });
-
-    double heapBefore = 0;
-    double heapGrowth = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QFile::remove(settings.logPath);
-        view.wm = kWatermark;
+        view.wm = kFirst - 1;
         view.workAreaLines = 0;
-        heapBefore = heapInUseMiB();
-        view.heapPeak = heapBefore;
+        gHeap.begin();
         state.ResumeTiming();
 
+        // As the window's wiring does it: the secret prepared once per check.
+        vl::HSubMatcher hSub(QString::fromLatin1(kSecret));
+        vl::CheckForMessages check(
+            checkServer, view, [&hSub](std::string_view subject) { return hSub.matches(subject); },
+            [] { return QDateTime::currentDateTime(); });
         const vl::CheckResult result = check.CheckHeadersOnly(settings);
-        const int expected = withHSub ? gMatches : 0;
-        if (!result.completed || result.found != expected || view.workAreaLines != expected)
+
+        state.PauseTiming();
+        if (!result.completed || result.found != s.matches || view.workAreaLines != s.matches)
             state.SkipWithError("the check did not find every match");
-        heapGrowth = std::max(heapGrowth, view.heapPeak - heapBefore);
+        state.counters["heap_growth_MiB"] = gHeap.growth();
+        state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kLines);
-    state.counters["heap_peak_MiB"] = heapGrowth;
-    state.counters["peak_rss_MiB"] = peakRssMiB();
+    state.SetBytesProcessed(state.iterations() * s.bytes);
     nntp.NntpClose(false);
     vl::setPauseFunction(previousPause);
 }
 
-void CheckForMessages(benchmark::State& state)
+void CheckWindow(benchmark::State& state)
 {
-    runCheck(state, true);
-}
-void CheckWithoutHSubTests(benchmark::State& state)
-{
-    runCheck(state, false);
-}
+    const int lines = int(state.range(0));
+    const Served s = served(lines);
+    QTemporaryDir dir(benchFolderTemplate());
+    vl::setProgramFolder(dir.path());
+    QDir(dir.path()).mkdir(QStringLiteral("System"));
+    const QString logPath = dir.filePath(QStringLiteral("System/log.txt"));
+    const auto previousQuery =
+        vl::setModifierQuery([] { return Qt::KeyboardModifiers(Qt::NoModifier); });
+    const auto previousPause = vl::setPauseFunction([](int) { gHeap.sample(); });
+    {
+        vl::MemoryCredentialStore store;
+        vl::TMsgBxDlg1 box;
+        vl::TForm1 form(&store);
+        form.setMessageBoxes({&box, nullptr});
+        form.clientState().ActivatedOnce = true;
+        form.show();
+        QApplication::processEvents();
+        form.NewsGroupNm->setText(QString::fromLatin1(kGroup));
+        form.MaxMsgDL->setValue(lines);
+        form.MaxMsgLen->setValue(kMaxMsgLen);
+        form.StaticSubjectEB->setText(QString::fromLatin1(kSecret));
+        form.paramSettings().LogFileOn = true;
+        form.IdNNTP1.SetHost("127.0.0.1");
+        form.IdNNTP1.SetPort(s.port);
+        form.IdNNTP1.NntpConnect();
+        const QString expectedLast = QString::number(kFirst + 500 + 1000 * (s.matches - 1));
+        for (auto _ : state) {
+            state.PauseTiming();
+            QFile::remove(logPath);
+            form.Memo1->clear();
+            form.HighWtrMark->setText(QString::number(kFirst - 1));
+            QApplication::processEvents();
+            gHeap.begin();
+            state.ResumeTiming();
 
-// The news-server client receiving the same overview into its list of lines.
-void OverviewReceive(benchmark::State& state)
-{
-    vl::TIdNNTP nntp;
-    nntp.SetHost("127.0.0.1");
-    nntp.SetPort(server().port());
-    nntp.NntpConnect();
-    nntp.NntpSelectGroup(kGroup);
-    const std::string range = std::to_string(kFirst) + "-" + std::to_string(kHigh);
-    for (auto _ : state) {
-        std::vector<std::string> lines;
-        lines.reserve(kLines);
-        nntp.NntpOverview(range, lines);
-        if (lines.size() != std::size_t(kLines))
-            state.SkipWithError("wrong number of overview lines");
+            form.GetHeadersOnly->click();
+
+            state.PauseTiming();
+            const QString text = form.Memo1->toPlainText();
+            if (text.count(QLatin1Char('\n')) + 1 != s.matches || !text.endsWith(expectedLast))
+                state.SkipWithError("the window did not list every match");
+            state.counters["heap_growth_MiB"] = gHeap.growth();
+            state.ResumeTiming();
+        }
+        form.IdNNTP1.NntpClose(false);
     }
-    state.SetItemsProcessed(state.iterations() * kLines);
-    nntp.NntpClose(false);
+    state.SetBytesProcessed(state.iterations() * s.bytes);
+    vl::setPauseFunction(previousPause);
+    vl::setModifierQuery(previousQuery);
 }
 
-// The same request, its reply only read from the socket until the list ends.
-void OverviewRawRead(benchmark::State& state)
+void configure(benchmark::internal::Benchmark* b)
 {
-    vl::bench::rawOverviewRead(state, server().port(), kOverviewCommand, kLines);
-    state.counters["peak_rss_MiB"] = peakRssMiB();
+    b->Arg(100000)
+        ->Arg(1000000)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1)
+        ->Repetitions(kRounds)
+        ->ComputeStatistics("min", [](const std::vector<double>& v) {
+            return *std::min_element(v.begin(), v.end());
+        });
 }
 
-// Registered so that the baseline runs first: its peak memory is the floor of the process.
-BENCHMARK(OverviewRawRead)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(OverviewReceive)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(CheckWithoutHSubTests)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(CheckForMessages)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OverviewFloor)->Apply(configure);
+BENCHMARK(CheckCode)->Apply(configure);
+BENCHMARK(CheckWindow)->Apply(configure);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    // Rate ratios: lines per second as a share of the raw read's (the inverse of the time ratio).
-    return vl::bench::runWithRatios(
-        argc, argv,
-        {{"CheckForMessages/real_time", "OverviewRawRead/real_time"},
-         {"CheckWithoutHSubTests/real_time", "OverviewRawRead/real_time"},
-         {"OverviewReceive/real_time", "OverviewRawRead/real_time"}});
+    const std::vector<int> sizes = {100000, 1000000};
+    if (!startServerProcess(sizes)) {
+        std::perror("server process");
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // Time ratios of the medians: the check's time as a multiple of the floor's.
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const char* lines : {"100000", "1000000"}) {
+        const std::string floor = std::string("OverviewFloor/") + lines + "/iterations:1/" +
+                                  "repeats:21/real_time_median";
+        for (const char* name : {"CheckCode", "CheckWindow"})
+            pairs.emplace_back(std::string(name) + "/" + lines + "/iterations:1/repeats:21/" +
+                                   "real_time_median",
+                               floor);
+    }
+    return vl::bench::runWithRatios(argc, argv, pairs);
 }

@@ -1,4 +1,5 @@
-// hSub tests per second and SHA-256 throughput, each against libcrypto's SHA-256.
+// hSub tests per second and SHA-256 throughput, each against libcrypto's SHA-256: the floor of
+// one hSub test is libcrypto's EVP digest of the same 8 + n bytes.
 
 #include "news/hsub.h"
 #include "ratio_reporter.h"
@@ -67,6 +68,20 @@ void HSubTestLatin1(benchmark::State& state)
 }
 BENCHMARK(HSubTestLatin1);
 
+// The test as the check runs it: the secret prepared once, the subject read in place.
+void HSubMatcherTest(benchmark::State& state)
+{
+    vl::HSubMatcher matcher(secret);
+    const QByteArray latin1 = subject.toLatin1();
+    const std::string_view view(latin1.constData(), std::size_t(latin1.size()));
+    if (!matcher.matches(view))
+        state.SkipWithError("the subject does not match");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(matcher.matches(view));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(HSubMatcherTest);
+
 // The digest alone that one hSub test needs, computed by libcrypto.
 void HSubDigestLibcrypto(benchmark::State& state)
 {
@@ -118,7 +133,8 @@ BENCHMARK(Sha256Libcrypto)->Arg(64 * 1024);
 int main(int argc, char** argv)
 {
     return vl::bench::runWithRatios(argc, argv,
-                                    {{"HSubTest", "HSubDigestLibcrypto"},
+                                    {{"HSubMatcherTest", "HSubDigestLibcrypto"},
+                                     {"HSubTest", "HSubDigestLibcrypto"},
                                      {"HSubTestLatin1", "HSubDigestLibcrypto"},
                                      {"Sha256Own/65536", "Sha256Libcrypto/65536"}});
 }

@@ -2,7 +2,8 @@
 
 // Runs the registered benchmarks and then prints, for each pair given, the rate of the first
 // benchmark as a ratio of the rate of the second (items or bytes per second, whichever both
-// report), so that each figure is measured against its baseline in the same run.
+// report) and its time as a multiple of the second's, so that each figure is measured against
+// its baseline in the same run. Aggregates of repeated runs (name_median) can be paired too.
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -19,13 +20,14 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+            if (run.error_occurred)
                 continue;
             const auto rate = [&](const char* counter) {
                 const auto it = run.counters.find(counter);
                 return it == run.counters.end() ? 0.0 : static_cast<double>(it->second);
             };
             m_rates[run.benchmark_name()] = {rate("items_per_second"), rate("bytes_per_second")};
+            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -41,13 +43,17 @@ public:
             const bool items = a->second.first > 0 && b->second.first > 0;
             const double ra = items ? a->second.first : a->second.second;
             const double rb = items ? b->second.first : b->second.second;
-            if (rb > 0)
-                std::printf("  %-40s / %-40s = %.3f\n", first.c_str(), baseline.c_str(), ra / rb);
+            const double ta = m_times.at(first);
+            const double tb = m_times.at(baseline);
+            if (rb > 0 && tb > 0)
+                std::printf("  %-40s / %-40s = %.3f  (time: %.2fx)\n", first.c_str(),
+                            baseline.c_str(), ra / rb, ta / tb);
         }
     }
 
 private:
     std::map<std::string, std::pair<double, double>> m_rates;
+    std::map<std::string, double> m_times;
 };
 
 inline int runWithRatios(int argc, char** argv,

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace vl {
 
@@ -57,12 +58,37 @@ public:
     explicit EIdTimeout(const std::string& message) : EIdSocketError(ETIMEDOUT, message) {}
 };
 
-// A reply code outside the set a command accepts, or a reply line that is not a reply.
+// The wait for the server was abandoned because the caller asked for it (the program is ending).
+class EIdAborted : public EIdSocketError
+{
+public:
+    EIdAborted()
+        : EIdSocketError(ECANCELED, "The news-server conversation was abandoned: the program "
+                                    "is ending.")
+    {
+    }
+};
+
+// A list that holds more than its command can answer: the server never ends it, so the
+// connection is closed.
+class EIdListTooLong : public EIdException
+{
+public:
+    using EIdException::EIdException;
+};
+
+// What of a server's text goes into an error message: at most maxBytes of it, every byte that
+// is not printable ASCII shown as "?", and "..." where it was cut. A server can send lines of
+// megabytes and control characters, which must not reach a message box whole.
+std::string quotedPiece(std::string_view text, std::size_t maxBytes = 120);
+
+// A reply code outside the set a command accepts, or a reply line that is not a reply. The reply
+// text is kept as a short, cleaned piece (quotedPiece).
 class EIdReplyRFCError : public EIdException
 {
 public:
-    EIdReplyRFCError(int code, const std::string& replyText)
-        : EIdException(replyText), m_code(code), m_replyText(replyText)
+    EIdReplyRFCError(int code, std::string_view replyText)
+        : EIdException(quotedPiece(replyText)), m_code(code), m_replyText(what())
     {
     }
     int ReplyCode() const { return m_code; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <exception>
+#include <limits>
 #include <string.h>
 
 namespace vl {
@@ -34,17 +35,63 @@ std::string capabilityForm(std::string_view s)
     return upper;
 }
 
-// A decimal 64-bit number, else 0.
-std::int64_t numberOrZero(std::string_view word)
+bool allDigits(std::string_view word)
 {
-    if (!word.empty() && word.front() == '+')
-        word.remove_prefix(1);
+    return !word.empty() &&
+           std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A decimal 64-bit number, else 0. A signed number is refused: article numbers are never
+// negative, and one taken in would carry into the watermark and the next range.
+std::int64_t numberOrZero(std::string_view word, std::string_view reply)
+{
+    if (word.size() > 1 && (word.front() == '+' || word.front() == '-') &&
+        allDigits(word.substr(1)))
+        throw EIdReplyRFCError(0, "The server's group reply holds a signed article number: 211 " +
+                                      std::string(reply));
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (word.empty() || error != std::errc() || end != word.data() + word.size())
+    if (!allDigits(word) || error != std::errc() || end != word.data() + word.size())
         return 0;
     return value;
 }
+
+// The most lines an overview of range can hold: "first-last", a single number or a message-id;
+// any other form is held to a generous number.
+std::size_t overviewLinesOf(std::int64_t first, std::int64_t last)
+{
+    if (last < first)
+        return 0;
+    const std::uint64_t span = std::uint64_t(last) - std::uint64_t(first);
+    return span >= std::numeric_limits<std::size_t>::max() ? std::numeric_limits<std::size_t>::max()
+                                                           : std::size_t(span) + 1;
+}
+
+std::size_t overviewLinesOf(std::string_view range)
+{
+    constexpr std::size_t openRange = 10'000'000;
+    const auto number = [](std::string_view text, std::int64_t& value) {
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return allDigits(text) && error == std::errc() && end == text.data() + text.size();
+    };
+    if (!range.empty() && range.front() == '<')
+        return 1;
+    const std::size_t dash = range.find('-');
+    std::int64_t first = 0, last = 0;
+    if (dash == std::string_view::npos)
+        return number(range, first) ? 1 : openRange;
+    if (number(range.substr(0, dash), first) && number(range.substr(dash + 1), last))
+        return overviewLinesOf(first, last);
+    return openRange;
+}
+
+std::string overviewTooLong(std::string_view range, std::size_t lines)
+{
+    return "The server's overview of " + quotedPiece(range, 60) + " did not end after " +
+           std::to_string(lines) + " lines, the most that range holds.";
+}
+
+constexpr std::size_t unlimited = std::numeric_limits<std::size_t>::max();
 
 std::string_view nextWord(std::string_view& text)
 {
@@ -120,7 +167,7 @@ int TIdNNTP::readReply()
         (line.size() > 3 && isDigit(line[3]))) {
         // Out of step with the server: its next lines cannot be trusted either.
         m_connection.Close();
-        throw EIdReplyRFCError(0, "Invalid reply from the server: " + line);
+        throw EIdReplyRFCError(0, "Invalid reply from the server: " + quotedPiece(line, 80));
     }
     m_replyCode = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
     m_replyText = line.size() > 4 ? line.substr(4) : std::string();
@@ -139,6 +186,7 @@ int TIdNNTP::sendAndRead(std::string_view command)
 {
     requireConnected();
     const CommandLine line(command);
+    m_connection.StartReply();
     m_connection.WriteAll(line.bytes());
     return readReply();
 }
@@ -184,26 +232,42 @@ void TIdNNTP::NntpConnect()
     m_loginAsked = false;
     m_connection.SetIdleTimeout(m_readTimeout);
     m_connection.Connect(m_host, m_port, m_connectTimeout);
+    std::string greetingText;
     try {
         // Inside the guard: a failing handler must not leave the connection open.
         if (m_onConnected)
             m_onConnected();
+        m_connection.StartReply();
         m_greetingReply = readReply();
+        greetingText = m_replyText;
     } catch (...) {
         NntpClose(false);
         throw;
     }
     try {
         greeting();
+    } catch (const EIdSocketError& e) {
+        closeAfterFailedGreeting();
+        // A server that greets with "400 ..." and then hangs up has said why; that beats the
+        // bare close it leaves behind.
+        const bool unusualGreeting = m_greetingReply != 200 && m_greetingReply != 201;
+        if (unusualGreeting && !dynamic_cast<const EIdAborted*>(&e))
+            throw EIdReplyRFCError(m_greetingReply, greetingText);
+        throw;
     } catch (...) {
-        try {
-            NntpDisconnect();
-        } catch (...) {
-            // The first failure is the one worth reporting.
-        }
-        m_connection.Close();
+        closeAfterFailedGreeting();
         throw;
     }
+}
+
+void TIdNNTP::closeAfterFailedGreeting() noexcept
+{
+    try {
+        NntpDisconnect();
+    } catch (...) {
+        // The first failure is the one worth reporting.
+    }
+    m_connection.Close();
 }
 
 void TIdNNTP::greeting()
@@ -224,12 +288,20 @@ void TIdNNTP::capabilities()
 {
     m_capabilities.clear();
     const int code = NntpSendCommand("CAPABILITIES");
+    const auto readList = [this] {
+        try {
+            m_connection.ReadDotList(m_capabilities, {kMaxCapabilityLines, unlimited});
+        } catch (const EIdListTooLong&) {
+            throw EIdListTooLong("The server's capability list did not end within " +
+                                 std::to_string(kMaxCapabilityLines) + " lines.");
+        }
+    };
     if (code == 101) {
-        m_connection.ReadDotList(m_capabilities);
+        readList();
     } else {
         const int extensions = NntpSendCommand("LIST EXTENSIONS");
         if (extensions == 202 || extensions == 215)
-            m_connection.ReadDotList(m_capabilities);
+            readList();
     }
     for (std::string& line : m_capabilities)
         line = capabilityForm(line);
@@ -251,20 +323,44 @@ void TIdNNTP::NntpSelectGroup(std::string_view group)
 {
     refuseLineBreaks(group);
     NntpSendCommand("Group " + std::string(group), {211});
-    std::string_view text = m_replyText;
-    const std::int64_t count = numberOrZero(trimControls(nextWord(text)));
-    const std::int64_t low = numberOrZero(trimControls(nextWord(text)));
-    const std::int64_t high = numberOrZero(trimControls(nextWord(text)));
+    const std::string_view reply = m_replyText;
+    std::string_view text = reply;
+    const std::int64_t count = numberOrZero(trimControls(nextWord(text)), reply);
+    const std::int64_t low = numberOrZero(trimControls(nextWord(text)), reply);
+    const std::int64_t high = numberOrZero(trimControls(nextWord(text)), reply);
     m_groupCount = count;
     m_groupLow = low;
     m_groupHigh = high;
 }
 
-void TIdNNTP::NntpOverview(std::string_view range, std::vector<std::string>& lines)
+void TIdNNTP::overviewCommand(std::string_view range)
 {
     refuseLineBreaks(range);
     NntpSendCommand((m_overAdvertised ? "OVER " : "XOVER ") + std::string(range), {224});
-    m_connection.ReadDotList(lines);
+}
+
+void TIdNNTP::NntpOverview(std::string_view range, std::vector<std::string>& lines)
+{
+    overviewCommand(range);
+    const std::size_t most = overviewLinesOf(range);
+    try {
+        m_connection.ReadDotList(lines, {most, unlimited});
+    } catch (const EIdListTooLong&) {
+        throw EIdListTooLong(overviewTooLong(range, most));
+    }
+}
+
+void TIdNNTP::NntpForEachOverviewLine(std::int64_t first, std::int64_t last,
+                                      const LineHandler& onLine)
+{
+    const std::string range = std::to_string(first) + "-" + std::to_string(last);
+    overviewCommand(range);
+    const std::size_t most = overviewLinesOf(first, last);
+    try {
+        m_connection.ForEachDotLine(onLine, {most, unlimited});
+    } catch (const EIdListTooLong&) {
+        throw EIdListTooLong(overviewTooLong(range, most));
+    }
 }
 
 bool TIdNNTP::NntpFetchArticle(TIdMessage& msg, std::int64_t number)
@@ -272,17 +368,31 @@ bool TIdNNTP::NntpFetchArticle(TIdMessage& msg, std::int64_t number)
     if (NntpSendCommand("ARTICLE " + std::to_string(number), {220, 423}) == 423)
         return false;
     msg.Clear();
+    std::size_t bytes = 0;
+    const auto tooLarge = [] {
+        return EIdListTooLong("The article is larger than " +
+                              std::to_string(kMaxArticleBytes >> 20) + " MiB; it was not read.");
+    };
     for (;;) {
         std::string line = m_connection.ReadLine();
         if (line.empty())
             break;
         if (line == ".")
             return true; // an article without a body
+        if (line.size() > kMaxArticleBytes - bytes) {
+            m_connection.Close();
+            throw tooLarge();
+        }
+        bytes += line.size();
         if (line.size() >= 2 && line[0] == '.' && line[1] == '.')
             line.erase(0, 1);
         msg.Headers.push_back(std::move(line));
     }
-    m_connection.ReadDotList(msg.Body);
+    try {
+        m_connection.ReadDotList(msg.Body, {unlimited, kMaxArticleBytes - bytes});
+    } catch (const EIdListTooLong&) {
+        throw tooLarge();
+    }
     return true;
 }
 

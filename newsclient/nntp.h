@@ -23,8 +23,11 @@ enum class TIdModeType
 // Every operation blocks until its reply or list has been read, within the time limits, and
 // raises on failure:
 //   EIdNotConnected            a command without a connection ("Not Connected");
-//   EIdSocketError (and kin)   the transport: refused, broken, closed mid-reply, timed out;
-//   EIdReplyRFCError           a reply code the command does not accept;
+//   EIdSocketError (and kin)   the transport: refused, broken, closed mid-reply, timed out,
+//                              abandoned on request (EIdAborted);
+//   EIdReplyRFCError           a reply code the command does not accept, a reply that is not
+//                              one, a group reply with a signed article number;
+//   EIdListTooLong             a list longer than its command can answer (connection closed);
 //   EIdNNTPConnectionRefused   a 502 greeting;
 //   EIdInvalidArgument         a CR or LF inside a command argument (nothing is sent).
 class TIdNNTP
@@ -32,6 +35,12 @@ class TIdNNTP
 public:
     using Milliseconds = TcpConnection::Milliseconds;
     using ReplyCodes = std::initializer_list<int>;
+    using LineHandler = TcpConnection::LineHandler;
+    using AbortCheck = TcpConnection::AbortCheck;
+
+    // The most lines a capability list may hold, and the most bytes of an article.
+    static constexpr std::size_t kMaxCapabilityLines = 500;
+    static constexpr std::size_t kMaxArticleBytes = std::size_t(64) << 20;
 
     TIdNNTP() = default;
     TIdNNTP(const TIdNNTP&) = delete;
@@ -58,6 +67,13 @@ public:
     void SetReadTimeout(Milliseconds timeout);
     Milliseconds ConnectTimeout() const { return m_connectTimeout; }
     Milliseconds ReadTimeout() const { return m_readTimeout; }
+    // The limit for each whole reply (its status line and any list or article after it), which
+    // grows with the bytes received (TcpConnection::SetReplyTimeout).
+    void SetReplyTimeout(Milliseconds timeout) { m_connection.SetReplyTimeout(timeout); }
+    // Asked about every tenth of a second while a command waits for the server; true abandons
+    // the command with EIdAborted and closes the connection. The program sets it to its
+    // termination request, so that a stalled or trickling server cannot hold it.
+    void SetAbortCheck(AbortCheck check) { m_connection.SetAbortCheck(std::move(check)); }
 
     void NntpConnect();
     bool NntpIsConnected();
@@ -67,6 +83,14 @@ public:
     void NntpSelectGroup(std::string_view group);
     // Appends the overview lines of range ("first-last") to lines.
     void NntpOverview(std::string_view range, std::vector<std::string>& lines);
+    // The overview of the articles first to last, each line handed to onLine as it arrives:
+    // a view straight into the receive buffer, dot-unstuffed, without its line end and valid
+    // only during the call, so that nothing of the list is held and its processing runs while
+    // the rest is still on its way. The reply codes, the OVER or XOVER choice and the failures
+    // are those of NntpOverview; a list of more than last - first + 1 lines raises
+    // EIdListTooLong. An exception from onLine leaves the list unread and the connection out of
+    // step: the handler should note what it must and let the list run to its end.
+    void NntpForEachOverviewLine(std::int64_t first, std::int64_t last, const LineHandler& onLine);
     // False when the server has no such article; msg is then left as it was.
     bool NntpFetchArticle(TIdMessage& msg, std::int64_t number);
     // QUIT first when notifyPeer and open; the socket is closed in every case and a failure of
@@ -91,11 +115,13 @@ public:
 
 private:
     void greeting();
+    void closeAfterFailedGreeting() noexcept;
     void capabilities();
     void authenticate();
     int sendAndRead(std::string_view command);
     int sendChecked(std::string_view command, ReplyCodes accepted);
     int readReply();
+    void overviewCommand(std::string_view range);
     void check(ReplyCodes accepted) const;
     void requireConnected() const;
 

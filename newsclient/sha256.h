@@ -49,6 +49,17 @@ private:
     std::array<std::uint8_t, 64> m_blockBuffer{};
 };
 
+// The initial hash value of FIPS 180-4 section 5.3.3.
+inline constexpr std::array<std::uint32_t, 8> kSha256InitialHash = {
+    0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+
+// The compression of FIPS 180-4 applied to count whole 64-byte blocks in turn, for a caller that
+// pads its own message: the hSub test digests millions of short messages that differ only in
+// their first bytes, so it pads once and compresses the same blocks again and again. Whatever
+// of the message schedule reaches memory is wiped before it returns.
+void sha256CompressBlocks(std::array<std::uint32_t, 8>& chain, const std::uint8_t* blocks,
+                          std::size_t count);
+
 // The block compression behind every digest: the CPU's SHA instructions where it has them,
 // portable code otherwise. Chosen once from the CPU; tests switch it to hold both to the same
 // digests.

@@ -149,7 +149,7 @@ bool TcpConnection::IsOpen()
 
 void TcpConnection::keepAckingQuickly() noexcept
 {
-    // Linux clears TCP_QUICKACK on its own, so it is set again after every read.
+    // Linux clears TCP_QUICKACK on its own, so it is set again before every wait.
     const int on = 1;
     setsockopt(m_fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
 }
@@ -161,18 +161,59 @@ void TcpConnection::fail(int errorCode, const std::string& what)
                                         errorText(errorCode) + " (" + what + ")");
 }
 
+void TcpConnection::StartReply()
+{
+    m_replyStart = std::chrono::steady_clock::now();
+    m_replyBytes = 0;
+    // A reply that comes within the first slice is never held up by the question.
+    m_lastAbortCheck = m_replyStart;
+}
+
 void TcpConnection::waitFor(short events)
 {
-    pollfd p{m_fd, events, 0};
-    int ready;
-    do
-        ready = poll(&p, 1, pollMs(m_idleTimeout));
-    while (ready < 0 && errno == EINTR);
-    if (ready < 0)
-        fail(errno, "poll");
-    if (ready == 0) {
-        Close();
-        throw EIdTimeout("Read timed out.");
+    using Clock = std::chrono::steady_clock;
+    // The abort check is asked about ten times a second while the reply is awaited, also when
+    // each single wait is short (a peer that trickles).
+    constexpr Milliseconds slice{100};
+    const auto start = Clock::now();
+    const bool idleLimited = m_idleTimeout.count() >= 0;
+    const bool replyLimited = m_replyTimeout.count() >= 0;
+    const auto idleEnd = start + m_idleTimeout;
+    const auto replyEnd =
+        m_replyStart + m_replyTimeout + std::chrono::seconds(m_replyBytes / kReplyBytesPerSecond);
+    for (auto now = start;; now = Clock::now()) {
+        if (m_abortCheck && now - m_lastAbortCheck >= slice) {
+            m_lastAbortCheck = now;
+            if (m_abortCheck()) {
+                Close();
+                throw EIdAborted();
+            }
+        }
+        if (replyLimited && now >= replyEnd) {
+            Close();
+            throw EIdTimeout("The server's reply did not complete within its time limit.");
+        }
+        if (idleLimited && now >= idleEnd) {
+            Close();
+            throw EIdTimeout("Read timed out.");
+        }
+        Milliseconds wait{-1};
+        const auto until = [&](Clock::time_point end) {
+            const auto left = std::chrono::ceil<Milliseconds>(end - now);
+            wait = wait.count() < 0 ? left : std::min(wait, left);
+        };
+        if (idleLimited)
+            until(idleEnd);
+        if (replyLimited)
+            until(replyEnd);
+        if (m_abortCheck)
+            wait = wait.count() < 0 ? slice : std::min(wait, slice);
+        pollfd p{m_fd, events, 0};
+        const int ready = poll(&p, 1, pollMs(wait));
+        if (ready > 0)
+            return;
+        if (ready < 0 && errno != EINTR)
+            fail(errno, "poll");
     }
 }
 
@@ -196,14 +237,15 @@ void TcpConnection::fill()
 {
     if (m_fd < 0)
         throw EIdNotConnected();
-    if (m_begin == m_end) {
-        m_begin = m_end = 0;
-    } else if (m_end == m_buffer.size()) {
-        if (m_begin > 0) {
-            std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
-            m_end -= m_begin;
-            m_begin = 0;
-        } else if (m_buffer.size() < maxLineLength) {
+    // The unread rest (a line begun) goes to the front, so that every read has the whole buffer:
+    // reads into what is left at its end would grow ever smaller.
+    if (m_begin > 0) {
+        std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
+        m_end -= m_begin;
+        m_begin = 0;
+    }
+    if (m_end == m_buffer.size()) {
+        if (m_buffer.size() < maxLineLength) {
             m_buffer.resize(std::min(m_buffer.size() * 2, maxLineLength));
         } else {
             Close();
@@ -215,21 +257,25 @@ void TcpConnection::fill()
         const ssize_t n = recv(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end, 0);
         if (n > 0) {
             m_end += static_cast<std::size_t>(n);
-            keepAckingQuickly();
+            m_replyBytes += static_cast<std::size_t>(n);
             return;
         }
         if (n == 0) {
             Close();
             throw EIdConnClosedGracefully();
         }
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // Only before a wait: what has arrived is acknowledged at once, so a server that
+            // holds its next piece until then never waits for a delayed ACK. While data keeps
+            // coming, the kernel's own pacing of ACKs is left alone.
+            keepAckingQuickly();
             waitFor(POLLIN);
-        else if (errno != EINTR)
+        } else if (errno != EINTR)
             fail(errno, "recv");
     }
 }
 
-std::string TcpConnection::ReadLine()
+std::string_view TcpConnection::nextLine()
 {
     std::size_t scanned = m_begin;
     for (;;) {
@@ -240,26 +286,45 @@ std::string TcpConnection::ReadLine()
             std::size_t lineEnd = at;
             if (lineEnd > m_begin && m_buffer[lineEnd - 1] == '\r')
                 --lineEnd;
-            std::string line(m_buffer.data() + m_begin, lineEnd - m_begin);
+            const std::string_view line(m_buffer.data() + m_begin, lineEnd - m_begin);
             m_begin = at + 1;
             return line;
         }
+        // A line split across reads: fill() keeps its start and moves it to the front.
         const std::size_t pending = m_end - m_begin;
         fill();
         scanned = m_begin + pending;
     }
 }
 
-void TcpConnection::ReadDotList(std::vector<std::string>& lines)
+std::string TcpConnection::ReadLine()
 {
+    return std::string(nextLine());
+}
+
+std::size_t TcpConnection::ForEachDotLine(const LineHandler& onLine, ListLimits limits)
+{
+    std::size_t count = 0;
+    std::size_t bytes = 0;
     for (;;) {
-        std::string line = ReadLine();
+        std::string_view line = nextLine();
         if (line.size() == 1 && line[0] == '.')
-            return;
+            return count;
+        if (count == limits.lines || line.size() > limits.bytes - bytes) {
+            Close();
+            throw EIdListTooLong("The server's list does not end.");
+        }
+        ++count;
+        bytes += line.size();
         if (line.size() >= 2 && line[0] == '.' && line[1] == '.')
-            line.erase(0, 1);
-        lines.push_back(std::move(line));
+            line.remove_prefix(1);
+        onLine(line);
     }
+}
+
+void TcpConnection::ReadDotList(std::vector<std::string>& lines, ListLimits limits)
+{
+    ForEachDotLine([&lines](std::string_view line) { lines.emplace_back(line); }, limits);
 }
 
 } // namespace vl

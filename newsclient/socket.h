@@ -2,19 +2,32 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vl {
 
-// A blocking TCP client connection with a connect time limit, an idle read time limit and
-// buffered line reads. Every failure raises EIdSocketError (or a subclass) and leaves the
-// connection closed, so a stream that lost its place is never read again.
+// A blocking TCP client connection with a connect time limit, an idle read time limit, a time
+// limit for a whole reply and buffered line reads. Every failure raises EIdSocketError (or a
+// subclass) and leaves the connection closed, so a stream that lost its place is never read again.
 class TcpConnection
 {
 public:
     using Milliseconds = std::chrono::milliseconds;
+    // One line without its line end; the view is valid only during the call.
+    using LineHandler = std::function<void(std::string_view line)>;
+    // Asked while a wait goes on (about every tenth of a second): true ends the wait with
+    // EIdAborted.
+    using AbortCheck = std::function<bool()>;
+
+    // The most a dot-terminated list may hold before it counts as endless.
+    struct ListLimits
+    {
+        std::size_t lines;
+        std::size_t bytes;
+    };
 
     TcpConnection() = default;
     TcpConnection(const TcpConnection&) = delete;
@@ -31,15 +44,28 @@ public:
 
     // Limit for each wait for data (or for room to write); a silent peer raises EIdTimeout.
     void SetIdleTimeout(Milliseconds timeout) { m_idleTimeout = timeout; }
+    // Limit for a whole reply, counted from StartReply(): it grows by one second for every
+    // kReplyBytesPerSecond bytes received, so a large list on a slow line completes while a peer
+    // that trickles a few bytes at a time is cut off with EIdTimeout.
+    void SetReplyTimeout(Milliseconds timeout) { m_replyTimeout = timeout; }
+    void StartReply();
+    void SetAbortCheck(AbortCheck check) { m_abortCheck = std::move(check); }
+
+    static constexpr std::size_t kReplyBytesPerSecond = 16 * 1024;
 
     void WriteAll(std::string_view bytes);
     // One line without its line end (CR LF or a bare LF). The peer closing before the line ended
     // raises EIdConnClosedGracefully.
     std::string ReadLine();
-    // Lines up to the line "." (not included), one "." removed from lines that begin "..".
-    void ReadDotList(std::vector<std::string>& lines);
+    // Hands each line up to the line "." (not included) to onLine straight from the receive
+    // buffer, with one "." removed from lines that begin ".."; returns the number of lines.
+    // A list longer than limits raises EIdListTooLong and closes the connection.
+    std::size_t ForEachDotLine(const LineHandler& onLine, ListLimits limits);
+    // The same lines appended to lines.
+    void ReadDotList(std::vector<std::string>& lines, ListLimits limits);
 
 private:
+    std::string_view nextLine();
     void fill();
     void fail(int errorCode, const std::string& what);
     void waitFor(short events);
@@ -47,6 +73,11 @@ private:
 
     int m_fd = -1;
     Milliseconds m_idleTimeout{60000};
+    Milliseconds m_replyTimeout{120000};
+    std::chrono::steady_clock::time_point m_replyStart{};
+    std::size_t m_replyBytes = 0;
+    AbortCheck m_abortCheck;
+    std::chrono::steady_clock::time_point m_lastAbortCheck{};
     std::vector<char> m_buffer = std::vector<char>(64 * 1024);
     std::size_t m_begin = 0;
     std::size_t m_end = 0;

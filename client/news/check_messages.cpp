@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "news/overview_line.h"
+#include "news/overview_line_worker.h"
 #include "nntp.h"
 #include "pause.h"
 
@@ -13,8 +14,6 @@ namespace {
 
 constexpr int kNothingNewSteps = 100;
 constexpr std::size_t kHSubLength = 48;
-// Room for the usual range at once; a larger one grows as it arrives.
-constexpr std::int64_t kReservedLines = 1 << 17;
 
 int progressMaximum(std::int64_t articles)
 {
@@ -28,7 +27,161 @@ int progressValue(std::size_t index)
 
 constexpr int kNoArticlesInRange = 423;
 
+// The number of articles from the one after the watermark to the highest, 0 when there are
+// none; saturated, never overflowing, whatever the two numbers are.
+std::int64_t articlesAfter(std::int64_t watermark, std::int64_t serverHigh)
+{
+    std::int64_t count = 0;
+    if (watermark >= serverHigh)
+        return 0;
+    if (__builtin_sub_overflow(serverHigh, watermark, &count))
+        return std::numeric_limits<std::int64_t>::max();
+    return count;
+}
+
 } // namespace
+
+// The overview lines of one check, taken one at a time as they arrive. The reader only counts
+// each line and queues it; a worker thread (OverviewLineWorker) parses it as far as it must and
+// runs the hSub test while the next lines are read, and what it found comes back in article
+// order. What the window shows (progress, work-area lines) goes out at most about 30 times a
+// second.
+class CheckForMessages::Scan
+{
+public:
+    Scan(CheckForMessages& check, const CheckSettings& settings, MessageLog& log,
+         std::int64_t articles)
+        : check_(check), view_(check.view_), settings_(settings), log_(log),
+          maximum_(progressMaximum(articles)),
+          throttle_(PaintThrottle::kDefaultInterval, check.paintClock_),
+          worker_([this](std::string_view line) { return examine(line); },
+                  [this](std::string_view line, OverviewLineWorker::Outcome outcome) {
+                      decided(line, outcome);
+                  })
+    {
+    }
+
+    void line(std::string_view text)
+    {
+        // After a line without a number the rest of the list is only read to its end, so that
+        // the conversation stays in step.
+        if (badLine_)
+            return;
+        showBar();
+        if (throttle_.due()) {
+            // Only the line being painted is read here; one without a number fails later.
+            if (const auto number = parseOverviewNumberAndSubject(text).number)
+                paint(index_, *number);
+        }
+        ++index_;
+        worker_.queue(text);
+    }
+
+    // The list has ended (or broken off): every line's outcome is in, the last line is shown and
+    // every match is in the work area. False after a line without a number.
+    bool finish(bool listComplete)
+    {
+        worker_.collectAll();
+        if (listComplete)
+            showBar();
+        if (listComplete && !badLine_ && examined_ > 0)
+            paint(examined_ - 1, lastNumber_);
+        flushWorkArea();
+        return !badLine_;
+    }
+
+    CheckResult result;
+
+private:
+    enum Kind
+    {
+        Nothing,
+        NoNumber,
+        ForUser
+    };
+
+    // On the worker: the number and subject; the rest of the line only for a subject that is
+    // tested and matches. A subject of 48 characters is tested; one of another length only when
+    // its line is over the length limit (and then whatever its length).
+    OverviewLineWorker::Outcome examine(std::string_view text) const
+    {
+        const OverviewLine head = parseOverviewNumberAndSubject(text);
+        if (!head.number)
+            return {0, NoNumber};
+        bool tested = head.subject.size() == kHSubLength;
+        if (!tested && settings_.maxMsgLen > 0)
+            tested = exceedsLengthLimit(parseOverviewLine(text), settings_.maxMsgLen);
+        return {*head.number, tested && check_.isForUser_(head.subject) ? ForUser : Nothing};
+    }
+
+    // Back on the reader's thread, in article order.
+    void decided(std::string_view text, OverviewLineWorker::Outcome outcome)
+    {
+        if (badLine_)
+            return;
+        if (outcome.kind == NoNumber) {
+            badLine_ = true;
+            return;
+        }
+        ++examined_;
+        lastNumber_ = outcome.number;
+        if (outcome.kind != ForUser)
+            return;
+        const OverviewLine line = parseOverviewLine(text);
+        const std::int64_t number = outcome.number;
+        if (exceedsLengthLimit(line, settings_.maxMsgLen)) {
+            result.skippedMatch = true;
+            workAreaLines_.append(QString::number(number) + QLatin1String(kSkippedBodySuffix));
+            log_.append(logline::checkTooLarge(number, line.subject, *line.lines));
+        } else if (line.subject.size() == kHSubLength) {
+            workAreaLines_.append(QString::number(number));
+            log_.append(logline::match(number, line.subject, line.date));
+            ++result.found;
+        }
+    }
+
+    // The bar over the whole range, shown once the list starts to arrive.
+    void showBar()
+    {
+        if (barShown_)
+            return;
+        barShown_ = true;
+        view_.showProgress(0, maximum_);
+        view_.processEvents();
+    }
+
+    void paint(std::size_t index, std::int64_t number)
+    {
+        worker_.collectReady();
+        view_.setProgress(progressValue(index));
+        view_.showProgressLabel(QString::number(number));
+        flushWorkArea();
+        view_.processEvents();
+    }
+
+    void flushWorkArea()
+    {
+        if (workAreaLines_.isEmpty())
+            return;
+        view_.appendWorkAreaLines(workAreaLines_);
+        workAreaLines_.clear();
+    }
+
+    CheckForMessages& check_;
+    CheckView& view_;
+    const CheckSettings& settings_;
+    MessageLog& log_;
+    int maximum_;
+    PaintThrottle throttle_;
+    QStringList workAreaLines_;
+    std::size_t index_ = 0;    // lines queued
+    std::size_t examined_ = 0; // lines back from the worker with a number
+    std::int64_t lastNumber_ = 0;
+    bool barShown_ = false;
+    bool badLine_ = false;
+    // Last: its worker stops before the rest goes.
+    OverviewLineWorker worker_;
+};
 
 NntpCheckServer::NntpCheckServer(TIdNNTP& nntp, GroupSelection showServerHigh)
     : nntp_(nntp), showServerHigh_(std::move(showServerHigh))
@@ -46,14 +199,15 @@ std::int64_t NntpCheckServer::serverHigh() const
 }
 
 CheckServer::Overview NntpCheckServer::overview(std::int64_t first, std::int64_t last,
-                                                std::vector<std::string>& lines, QString& error)
+                                                const LineHandler& onLine, QString& error)
 {
     try {
-        nntp_.NntpOverview(std::to_string(first) + "-" + std::to_string(last), lines);
+        nntp_.NntpForEachOverviewLine(first, last, onLine);
         return Overview::Lines;
     } catch (const EIdReplyRFCError& e) {
         if (e.ReplyCode() == kNoArticlesInRange)
             return Overview::NoArticles;
+        // The text is a short, cleaned piece of what the server sent.
         error = QStringLiteral("%1 %2").arg(e.ReplyCode()).arg(QString::fromLatin1(e.ReplyText()));
     } catch (const std::exception& e) {
         error = QString::fromLocal8Bit(e.what());
@@ -99,58 +253,18 @@ CheckResult CheckForMessages::CheckHeadersOnly(const CheckSettings& settings)
     view_.showProgressLabel(QString::fromLatin1(kRetrievingHeaders));
     view_.processEvents();
 
-    std::vector<std::string> lines;
-    lines.reserve(std::size_t(std::clamp<std::int64_t>(serverHigh - watermark, 0, kReservedLines)));
-    switch (server_.overview(watermark + 1, serverHigh, lines, error)) {
-    case CheckServer::Overview::Lines:
-        break;
-    case CheckServer::Overview::NoArticles:
-        lines.clear();
-        break;
-    case CheckServer::Overview::Failed:
+    const std::int64_t articles = articlesAfter(watermark, serverHigh);
+    const std::int64_t first =
+        watermark < std::numeric_limits<std::int64_t>::max() ? watermark + 1 : watermark;
+    Scan scan(*this, settings, log, articles);
+    const CheckServer::Overview overview = server_.overview(
+        first, serverHigh, [&scan](std::string_view line) { scan.line(line); }, error);
+    const bool complete = overview != CheckServer::Overview::Failed;
+    if (!scan.finish(complete))
+        return fail(QStringLiteral("the server sent an overview line without an article number."));
+    if (!complete)
         return fail(error);
-    }
-
-    view_.showProgress(0, progressMaximum(serverHigh - watermark));
-    view_.processEvents();
-
-    CheckResult result;
-    QStringList workAreaLines;
-    PaintThrottle throttle(PaintThrottle::kDefaultInterval, paintClock_);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const OverviewLine line = parseOverviewLine(lines[i]);
-        if (!line.number) {
-            view_.appendWorkAreaLines(workAreaLines);
-            return fail(QStringLiteral("the server sent an overview line without an article "
-                                       "number."));
-        }
-        const std::int64_t number = *line.number;
-        if (throttle.due() || i + 1 == lines.size()) {
-            view_.setProgress(progressValue(i));
-            view_.showProgressLabel(QString::number(number));
-            if (!workAreaLines.isEmpty()) {
-                view_.appendWorkAreaLines(workAreaLines);
-                workAreaLines.clear();
-            }
-            view_.processEvents();
-        }
-
-        if (exceedsLengthLimit(line, settings.maxMsgLen)) {
-            if (isForUser_(line.subject)) {
-                result.skippedMatch = true;
-                workAreaLines.append(QString::number(number) + QLatin1String(kSkippedBodySuffix));
-                log.append(logline::checkTooLarge(number, line.subject, *line.lines));
-            }
-            continue;
-        }
-        if (line.subject.size() == kHSubLength && isForUser_(line.subject)) {
-            workAreaLines.append(QString::number(number));
-            log.append(logline::match(number, line.subject, line.date));
-            ++result.found;
-        }
-    }
-    if (!workAreaLines.isEmpty())
-        view_.appendWorkAreaLines(workAreaLines);
+    CheckResult result = scan.result;
     view_.hideProgress();
 
     if (result.found > 0) {

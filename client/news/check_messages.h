@@ -24,13 +24,17 @@ public:
         Failed      // connection lost, time limit, refused: the reason is in error
     };
 
+    // One overview line as received; the view is valid only during the call.
+    using LineHandler = std::function<void(std::string_view line)>;
+
     virtual ~CheckServer() = default;
     // Selects the newsgroup, brings the local watermark into range and shows both labels.
     virtual bool ShowServerHigh(QString& error) = 0;
     virtual std::int64_t serverHigh() const = 0;
-    // Appends the overview lines of first..last, exactly as received.
-    virtual Overview overview(std::int64_t first, std::int64_t last,
-                              std::vector<std::string>& lines, QString& error) = 0;
+    // Hands each overview line of first..last to onLine as it arrives, exactly as received.
+    // After Failed, the lines handed over so far were all that arrived.
+    virtual Overview overview(std::int64_t first, std::int64_t last, const LineHandler& onLine,
+                              QString& error) = 0;
 };
 
 class TIdNNTP;
@@ -46,7 +50,7 @@ public:
 
     bool ShowServerHigh(QString& error) override;
     std::int64_t serverHigh() const override;
-    Overview overview(std::int64_t first, std::int64_t last, std::vector<std::string>& lines,
+    Overview overview(std::int64_t first, std::int64_t last, const LineHandler& onLine,
                       QString& error) override;
 
 private:
@@ -112,16 +116,19 @@ struct CheckResult
 using SubjectTest = std::function<bool(std::string_view subject)>;
 
 // "Check for Messages": lists in the work area the numbers of the articles since the watermark
-// whose subject is the user's hSub, from one overview request; fetches no article.
+// whose subject is the user's hSub, from one overview request; fetches no article. Each overview
+// line is tested as it arrives, so the check holds only its matches and its log lines however
+// long the range is, and its work runs while the rest of the overview is still on its way.
 class CheckForMessages
 {
 public:
     CheckForMessages(CheckServer& server, CheckView& view, SubjectTest isForUser, Clock clock,
-                     PaintThrottle::Clock paintClock = std::chrono::steady_clock::now);
+                     PaintThrottle::Clock paintClock = PaintThrottle::coarseNow);
 
     CheckResult CheckHeadersOnly(const CheckSettings& settings);
 
 private:
+    class Scan;
     void showNothingNew();
     CheckResult fail(const QString& reason);
 

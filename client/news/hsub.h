@@ -3,17 +3,42 @@
 #include <QByteArray>
 #include <QLatin1String>
 #include <QString>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
 
 namespace vl {
+
+// The hSub test of many subjects against one secret subject. The message that each digest
+// covers (8 vector bytes, then the trimmed secret subject) is padded into its SHA-256 blocks once,
+// when the matcher is made; a test writes only the vector bytes and compresses, so it allocates
+// nothing and converts nothing. The padded secret is wiped when the matcher is destroyed.
+class HSubMatcher
+{
+public:
+    // secretSubject as its field holds it: trimmed here, its bytes taken as UTF-8.
+    explicit HSubMatcher(const QString& secretSubject);
+    HSubMatcher(const HSubMatcher&) = delete;
+    HSubMatcher& operator=(const HSubMatcher&) = delete;
+    ~HSubMatcher();
+
+    // The hSub test of a subject (trimmed by the caller) in Latin-1, as an overview line carries
+    // it; false for any subject that is not exactly an hSub of the secret. Never raises.
+    bool matches(std::string_view subject);
+
+private:
+    std::vector<std::uint8_t> m_blocks;
+};
 
 // Recognises the articles addressed to the user. An hSub is 48 characters: 16 hexadecimal
 // digits of an 8-byte vector (either case), then the first 16 bytes of SHA-256 over the vector
 // bytes followed by the trimmed secret subject (UTF-8), as 32 lower-case hexadecimal digits.
 //
-// A check tests many subjects against one secret subject: its trimmed bytes are prepared once
-// and kept, together with a copy of the text they came from, until the text passed in differs
-// or forgetSecretSubject() drops them. Both copies are wiped when dropped.
+// Many subjects are tested against one secret subject: it is prepared once (HSubMatcher) and
+// kept, together with a copy of the text it came from, until the text passed in differs or
+// forgetSecretSubject() drops them. Both are wiped when dropped.
 class HSubTest
 {
 public:
@@ -47,11 +72,11 @@ public:
 private:
     template <typename Char>
     bool hSubMatches(const Char* subject, qsizetype size, const QString& secretSubject);
-    const QByteArray& preparedSecret(const QString& secretSubject);
+    HSubMatcher& preparedSecret(const QString& secretSubject);
 
     QString m_hSubIV;
     QString m_secretText;
-    QByteArray m_secretBytes;
+    std::unique_ptr<HSubMatcher> m_matcher;
 };
 
 } // namespace vl

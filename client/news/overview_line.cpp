@@ -10,6 +10,17 @@ std::optional<std::int64_t> decimal(std::string_view text)
 {
     if (text.empty())
         return std::nullopt;
+    // Up to 18 digits cannot overflow: read straight, as every article number is.
+    if (text.size() <= 18 && text.front() != '-') {
+        std::int64_t value = 0;
+        for (const char c : text) {
+            const unsigned digit = unsigned(c) - unsigned('0');
+            if (digit > 9)
+                return std::nullopt;
+            value = value * 10 + std::int64_t(digit);
+        }
+        return value;
+    }
     std::int64_t value = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
@@ -56,6 +67,18 @@ OverviewLine parseOverviewLine(std::string_view line)
     result.date = trimControls(fields[3]);
     if (moreFollow)
         result.lines = decimal(fields[7]);
+    return result;
+}
+
+OverviewLine parseOverviewNumberAndSubject(std::string_view line)
+{
+    const std::size_t firstTab = line.find('\t');
+    OverviewLine result;
+    result.number = decimal(trimControls(line.substr(0, firstTab)));
+    if (firstTab == std::string_view::npos)
+        return result;
+    const std::size_t start = firstTab + 1;
+    result.subject = trimControls(line.substr(start, line.find('\t', start) - start));
     return result;
 }
 

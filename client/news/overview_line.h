@@ -21,6 +21,8 @@ struct OverviewLine
 };
 
 OverviewLine parseOverviewLine(std::string_view line);
+// Only the number and the subject, all that most lines need: date and lines stay empty.
+OverviewLine parseOverviewNumberAndSubject(std::string_view line);
 
 // Removes every character of code 32 or below from both ends.
 std::string_view trimControls(std::string_view text);

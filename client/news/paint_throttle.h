@@ -17,7 +17,11 @@ public:
     static constexpr std::chrono::milliseconds kDefaultInterval{33};
 
     explicit PaintThrottle(std::chrono::milliseconds interval = kDefaultInterval,
-                           Clock now = std::chrono::steady_clock::now);
+                           Clock now = coarseNow);
+
+    // The monotonic clock to a few milliseconds, which is plenty for pacing paints and reads in
+    // a few nanoseconds: a loop asks once per overview line.
+    static std::chrono::steady_clock::time_point coarseNow();
 
     // True on the first call and then whenever at least the interval has passed since the last
     // call that answered true.

@@ -1,13 +1,19 @@
 #include "news/watermark.h"
 
+#include <algorithm>
+
 namespace vl {
 
 qint64 MsgNoToDL(qint64 watermark, qint64 groupHigh, qint64 maxMsgsDl)
 {
     if (watermark == 0 || watermark > groupHigh)
         return groupHigh;
-    if (groupHigh - watermark > maxMsgsDl)
-        return groupHigh - maxMsgsDl;
+    // A limit below 0 lets no article through, like 0. A gap too large to hold is above every
+    // limit; groupHigh - limit then lies above the watermark, so it cannot overflow either.
+    const qint64 limit = std::max<qint64>(maxMsgsDl, 0);
+    qint64 gap = 0;
+    if (__builtin_sub_overflow(groupHigh, watermark, &gap) || gap > limit)
+        return groupHigh - limit;
     return watermark;
 }
 

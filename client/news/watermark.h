@@ -8,7 +8,8 @@ namespace vl {
 // The local watermark is the number of the last article already examined. At every group
 // selection it is brought into range of the server's highest number: 0, or a value above the
 // highest, becomes the highest; a value more than maxMsgsDl below it becomes highest - maxMsgsDl.
-// So the next run examines at most maxMsgsDl articles, the newest ones.
+// So the next run examines at most maxMsgsDl articles, the newest ones (none for a limit below 0).
+// Safe for any three numbers: nothing overflows.
 qint64 MsgNoToDL(qint64 watermark, qint64 groupHigh, qint64 maxMsgsDl);
 
 // The captions of the two labels beside the Params button.

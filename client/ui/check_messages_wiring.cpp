@@ -4,6 +4,7 @@
 #include "news/watermark.h"
 #include "params/param_field_checks.h"
 #include "startup/program_folder.h"
+#include "termination.h"
 #include "ui/action_buttons.h"
 #include "ui/main_window.h"
 #include "ui/params_panel_wiring.h"
@@ -17,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTextBlock>
@@ -58,18 +58,11 @@ void CheckMessagesWiring::GetHeadersOnlyClick()
 void CheckMessagesWiring::CheckHeadersOnly()
 {
     NntpCheckServer server(form_.IdNNTP1, [this](QString& error) { return ShowServerHigh(error); });
-    const QLineEdit* secretField = form_.StaticSubjectEB;
+    // The secret subject is read once: its field cannot change while the check holds the
+    // window. The prepared copy lives no longer than the check and is wiped with it.
+    HSubMatcher hSub(form_.StaticSubjectEB->text());
     CheckForMessages check(
-        server, *this,
-        [this, secretField](std::string_view subject) {
-            // The secret subject is read at every test, as the field stands; its bytes are
-            // prepared again only when its text has changed.
-            return hSub_.ChkForValidMessages(
-                QLatin1String(subject.data(), qsizetype(subject.size())), secretField->text());
-        },
-        clock_);
-    // The prepared copy of the secret subject lives no longer than the check.
-    const auto forgetSecret = qScopeGuard([this] { hSub_.forgetSecretSubject(); });
+        server, *this, [&hSub](std::string_view subject) { return hSub.matches(subject); }, clock_);
     CheckSettings settings;
     settings.maxMsgLen = form_.MaxMsgLen->value();
     settings.resetWatermarkIfNothing = form_.ResetWMchk->isChecked();
@@ -128,10 +121,12 @@ void CheckMessagesWiring::showProgress(int value, int maximum)
     form_.ProgressPanel->repaint();
 }
 
+// The check processes window messages right after each of these, which paints what they
+// scheduled.
 void CheckMessagesWiring::setProgress(int value)
 {
     form_.ProgressBar->setValue(value);
-    form_.ProgressBar->repaint();
+    form_.ProgressBar->update();
 }
 
 void CheckMessagesWiring::showProgressLabel(const QString& text)
@@ -139,7 +134,7 @@ void CheckMessagesWiring::showProgressLabel(const QString& text)
     form_.ProgressLabel1->setText(text);
     form_.ProgressLabel1->show();
     form_.ProgressLabel1->raise();
-    form_.ProgressLabel1->repaint();
+    form_.ProgressLabel1->update();
 }
 
 void CheckMessagesWiring::hideProgress()
@@ -181,7 +176,8 @@ void CheckMessagesWiring::appendWorkAreaLines(const QStringList& lines)
 void CheckMessagesWiring::notice(const QString& text)
 {
     TMsgBxDlg1* box = form_.messageBoxes().MsgBxDlg1;
-    if (!box) {
+    // A check abandoned because the program is ending says nothing; the close follows.
+    if (!box || terminationRequested()) {
         qWarning().noquote() << text;
         return;
     }

@@ -49,7 +49,6 @@ private:
     WindowLifecycle& lifecycle_;
     ParamsPanelWiring& params_;
     Clock clock_ = [] { return QDateTime::currentDateTime(); };
-    HSubTest hSub_;
 };
 
 inline constexpr char kNoConnectionRestart[] = "No connection - Restart!";

@@ -116,6 +116,8 @@ TForm1::TForm1(CredentialStore* store, QWidget* parent)
     setWindowTitle(QStringLiteral("Vesperline"));
     setFixedSize(kWidth, kHeight);
     createComponents();
+    // A termination request abandons a wait for the news server (a stalled or trickling one).
+    IdNNTP1.SetAbortCheck(terminationRequested);
     FormCreate();
     windowCalls_ = std::make_unique<WindowCalls>(modalBoxCalls(*this));
     recipientMenus_ = std::make_unique<RecipientMenus>(*this, *windowCalls_);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -41,15 +42,22 @@ std::vector<Answer> opening(std::vector<Answer> rest)
     return script;
 }
 
-// Runs call and returns the reply code of the EIdReplyRFCError it raised (-1 when none).
-template <typename Call> int replyErrorCode(Call&& call)
+// Runs call and returns the EIdReplyRFCError it raised, if it raised one.
+template <typename Call> std::optional<vl::EIdReplyRFCError> replyError(Call&& call)
 {
     try {
         call();
     } catch (const vl::EIdReplyRFCError& e) {
-        return e.ReplyCode();
+        return e;
     }
-    return -1;
+    return std::nullopt;
+}
+
+// Runs call and returns the reply code of the EIdReplyRFCError it raised (-1 when none).
+template <typename Call> int replyErrorCode(Call&& call)
+{
+    const auto error = replyError(std::forward<Call>(call));
+    return error ? error->ReplyCode() : -1;
 }
 
 // ---- the opening conversation
@@ -384,7 +392,7 @@ TEST(Nntp, OverviewAppendsUnstuffedLinesWithTheirBytes)
     prepare(nntp, server.port());
     nntp.NntpConnect();
     std::vector<std::string> lines = {"earlier"};
-    nntp.NntpOverview("1-3", lines);
+    nntp.NntpOverview("1-4", lines);
     EXPECT_EQ(lines, (std::vector<std::string>{"earlier", "1\tfirst", ".2\tdotted", "..",
                                                "3\tS\xe4tze \xff\x80\tme\r"}));
     nntp.NntpOverview("4-4", lines);
@@ -585,6 +593,264 @@ INSTANTIATE_TEST_SUITE_P(
         StallCase{"DropInsteadOfReply", Answer::send("200 ready\r\n"), opening({Answer::drop()}),
                   true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the streamed overview
+
+struct StreamCase
+{
+    const char* name;
+    Answer answer;                  // the reply to the overview command
+    std::vector<std::string> lines; // as handed to the callback
+};
+
+void PrintTo(const StreamCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StreamedOverview : public testing::TestWithParam<StreamCase>
+{
+};
+
+// The reader's buffer holds 64 KiB: after the 22 bytes of the status line, this line and its
+// CR LF end one byte before the edge, so the next line's ".." lies across it.
+const std::string fillsTheBuffer = "1\t" + std::string(65536 - 22 - 2 - 1 - 2, 's');
+
+TEST_P(StreamedOverview, HandsEachLineAsItArrivesDotUnstuffed)
+{
+    const StreamCase& c = GetParam();
+    NntpTestServer server;
+    server.play(opening({c.answer, Answer::send("211 3 1 3 g\r\n")}));
+    TIdNNTP nntp;
+    prepare(nntp, server.port());
+    nntp.NntpConnect();
+    std::vector<std::string> lines;
+    nntp.NntpForEachOverviewLine(1, 9, [&](std::string_view line) { lines.emplace_back(line); });
+    EXPECT_EQ(lines, c.lines);
+    // In step afterwards.
+    nntp.NntpSelectGroup("g");
+    EXPECT_EQ(nntp.GroupHigh(), 3);
+    EXPECT_EQ(server.received(), plainOpeningBytes + "XOVER 1-9\r\nGroup g\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nntp, StreamedOverview,
+    testing::Values(
+        StreamCase{
+            "OneByteAtATime",
+            Answer::trickled("224 ov\r\n1\tfirst\r\n..2\tdotted\r\n...\r\n\r\n3\tx\r\n.\r\n", 1ms),
+            {"1\tfirst", ".2\tdotted", "..", "", "3\tx"}},
+        StreamCase{
+            "DotsAcrossTheBufferEdge",
+            Answer::send("224 overview follows\r\n" + fillsTheBuffer + "\r\n..2\tdot\r\n.\r\n"),
+            {fillsTheBuffer, ".2\tdot"}},
+        StreamCase{"ALineLongerThanTheBuffer",
+                   Answer::send("224 ov\r\n" + std::string(1 << 20, 'l') + "\r\n4\tx\r\n.\r\n"),
+                   {std::string(1 << 20, 'l'), "4\tx"}},
+        StreamCase{"Empty", Answer::send("224 ov\r\n.\r\n"), {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A list that breaks off, never ends or holds more than its command can: the reason is raised,
+// the connection closed, and only whole lines were handed over.
+TEST(Nntp, FaultyListsFailClearlyAndClose)
+{
+    struct Case
+    {
+        const char* name;
+        Answer answer;
+        std::function<void(TIdNNTP&, std::vector<std::string>&)> call;
+        const char* reason;
+        std::vector<std::string> handed;
+    };
+    const auto each = [](std::int64_t first, std::int64_t last) {
+        return [=](TIdNNTP& nntp, std::vector<std::string>& lines) {
+            nntp.NntpForEachOverviewLine(first, last,
+                                         [&](std::string_view line) { lines.emplace_back(line); });
+        };
+    };
+    std::string endless = "224 ov\r\n";
+    for (int i = 1; i <= 12; ++i)
+        endless += std::to_string(i) + "\tx\r\n";
+    const Case cases[] = {
+        {"ConnectionLostMidLine",
+         Answer::drop("224 ov\r\n1\tone\r\n2\ttw"),
+         each(1, 5),
+         "Connection Closed Gracefully.",
+         {"1\tone"}},
+        {"LineLongerThanTheLimit",
+         Answer::stall("224 ov\r\n" + std::string(5 << 20, 'a')),
+         each(1, 5),
+         "longer than",
+         {}},
+        {"MoreLinesThanTheRangeHolds",
+         Answer::stall(endless),
+         each(3, 12),
+         "The server's overview of 3-12 did not end after 10 lines, the most that range holds.",
+         {"1\tx", "2\tx", "3\tx", "4\tx", "5\tx", "6\tx", "7\tx", "8\tx", "9\tx", "10\tx"}},
+        {"MoreLinesInTheListForm",
+         Answer::stall(endless),
+         [](TIdNNTP& nntp, std::vector<std::string>& lines) { nntp.NntpOverview("1-2", lines); },
+         "did not end after 2 lines",
+         {"1\tx", "2\tx"}},
+        {"ArticleOverItsSizeLimit",
+         Answer::stall("220 1 <a@b>\r\nSubject: big\r\n\r\n" +
+                       [] {
+                           std::string body;
+                           const std::string line(1 << 20, 'b');
+                           for (std::size_t n = 0; n <= TIdNNTP::kMaxArticleBytes >> 20; ++n)
+                               body += line + "\r\n";
+                           return body;
+                       }()),
+         [](TIdNNTP& nntp, std::vector<std::string>&) {
+             TIdMessage msg;
+             nntp.NntpFetchArticle(msg, 1);
+         },
+         "The article is larger than 64 MiB; it was not read.",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NntpTestServer server;
+        server.play(opening({c.answer}));
+        TIdNNTP nntp;
+        prepare(nntp, server.port());
+        nntp.NntpConnect();
+        std::vector<std::string> lines;
+        try {
+            c.call(nntp, lines);
+            ADD_FAILURE() << "no error";
+        } catch (const vl::EIdTimeout& e) {
+            ADD_FAILURE() << "ran into the time limit: " << e.what();
+        } catch (const vl::EIdException& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(lines, c.handed);
+        EXPECT_FALSE(nntp.NntpIsConnected());
+    }
+}
+
+TEST(Nntp, AnEndlessCapabilityListEndsTheConnect)
+{
+    NntpTestServer server;
+    std::string list = "101 capabilities\r\n";
+    for (std::size_t i = 0; i <= TIdNNTP::kMaxCapabilityLines; ++i)
+        list += "X-CAPABILITY-" + std::to_string(i) + "\r\n";
+    server.play({Answer::send("200 reader\r\n"), Answer::stall(list)});
+    TIdNNTP nntp;
+    prepare(nntp, server.port());
+    try {
+        nntp.NntpConnect();
+        FAIL() << "no error";
+    } catch (const vl::EIdListTooLong& e) {
+        EXPECT_STREQ(e.what(), "The server's capability list did not end within 500 lines.");
+    }
+    EXPECT_FALSE(nntp.NntpIsConnected());
+}
+
+// ---- a server that holds the client: the reply's own time limit and the abort check
+
+TEST(Nntp, ATricklingReplyRunsIntoItsTimeLimit)
+{
+    NntpTestServer server;
+    server.play(opening({Answer::trickled("224 ov\r\n1\t" + std::string(1000, 's'), 20ms)}));
+    TIdNNTP nntp;
+    prepare(nntp, server.port());
+    nntp.SetReadTimeout(300ms); // each byte comes well within it
+    nntp.SetReplyTimeout(400ms);
+    nntp.NntpConnect();
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        nntp.NntpForEachOverviewLine(1, 2, [](std::string_view) {});
+        FAIL() << "no error";
+    } catch (const vl::EIdTimeout& e) {
+        EXPECT_STREQ(e.what(), "The server's reply did not complete within its time limit.");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_FALSE(nntp.NntpIsConnected());
+}
+
+TEST(Nntp, TheAbortCheckEndsAWaitEarly)
+{
+    struct Case
+    {
+        const char* name;
+        Answer answer;
+    };
+    const Case cases[] = {
+        {"Silent", Answer::stall("224 ov\r\n1\tx")},
+        {"Trickling", Answer::trickled("224 ov\r\n1\t" + std::string(1000, 's'), 20ms)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NntpTestServer server;
+        server.play(opening({c.answer, Answer::send("205 bye\r\n")}));
+        TIdNNTP nntp;
+        prepare(nntp, server.port());
+        nntp.SetReadTimeout(30s);
+        nntp.SetReplyTimeout(30s);
+        nntp.NntpConnect();
+        const auto start = std::chrono::steady_clock::now();
+        int asked = 0;
+        nntp.SetAbortCheck([&] {
+            ++asked;
+            return std::chrono::steady_clock::now() - start > 300ms;
+        });
+        EXPECT_THROW(nntp.NntpForEachOverviewLine(1, 2, [](std::string_view) {}), vl::EIdAborted);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+        EXPECT_GE(asked, 2);
+        EXPECT_FALSE(nntp.NntpIsConnected());
+    }
+}
+
+// ---- what of a misbehaving server's text reaches an error
+
+TEST(Nntp, AGreeting400FollowedByAHangUpReportsTheServersText)
+{
+    NntpTestServer server(Answer::drop("400 service temporarily unavailable\r\n"));
+    TIdNNTP nntp;
+    prepare(nntp, server.port());
+    const auto error = replyError([&] { nntp.NntpConnect(); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->ReplyCode(), 400);
+    EXPECT_EQ(error->ReplyText(), "service temporarily unavailable");
+    EXPECT_FALSE(nntp.NntpIsConnected());
+}
+
+TEST(Nntp, ANonReplyIsQuotedShortAndCleaned)
+{
+    NntpTestServer server(
+        Answer::send("hello\x01there\x1b[2J" + std::string(3 << 20, 'x') + "\r\n"));
+    TIdNNTP nntp;
+    prepare(nntp, server.port());
+    const auto error = replyError([&] { nntp.NntpConnect(); });
+    ASSERT_TRUE(error);
+    const std::string text = error->what();
+    EXPECT_EQ(text.rfind("Invalid reply from the server: hello?there?[2Jxxx", 0), 0u) << text;
+    EXPECT_LE(text.size(), 150u);
+    EXPECT_TRUE(text.ends_with("..."));
+    EXPECT_EQ(error->ReplyText(), text);
+}
+
+TEST(Nntp, AGroupReplyWithASignedNumberIsRefusedAndChangesNothing)
+{
+    for (const char* reply :
+         {"211 1 1 -3 alt.test\r\n", "211 -1 1 9 alt.test\r\n", "211 1 +1 9 alt.test\r\n"}) {
+        SCOPED_TRACE(reply);
+        NntpTestServer server;
+        server.play(opening({Answer::send("211 7 2 9 alt.test\r\n"), Answer::send(reply)}));
+        TIdNNTP nntp;
+        prepare(nntp, server.port());
+        nntp.NntpConnect();
+        nntp.NntpSelectGroup("alt.test");
+        const auto error = replyError([&] { nntp.NntpSelectGroup("alt.test"); });
+        ASSERT_TRUE(error);
+        EXPECT_NE(std::string(error->what()).find("signed article number"), std::string::npos);
+        EXPECT_EQ(nntp.GroupCount(), 7);
+        EXPECT_EQ(nntp.GroupLow(), 2);
+        EXPECT_EQ(nntp.GroupHigh(), 9);
+        EXPECT_TRUE(nntp.NntpIsConnected());
+    }
+}
 
 TEST(Nntp, ServedGroupBrokenAtAGivenCommand)
 {

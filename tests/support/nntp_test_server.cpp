@@ -198,6 +198,22 @@ bool NntpTestServer::sendAll(int fd, std::string_view bytes)
     return true;
 }
 
+bool NntpTestServer::sendAnswer(int fd, const Answer& answer)
+{
+    if (answer.trickle.count() <= 0)
+        return sendAll(fd, answer.bytes) && (!answer.shared || sendAll(fd, *answer.shared));
+    const std::string all = answer.bytes + (answer.shared ? *answer.shared : std::string());
+    for (const char byte : all) {
+        if (!sendAll(fd, std::string_view(&byte, 1)))
+            return false;
+        // The pause ends early when the server is told to stop.
+        pollfd wake{m_wakeFds[0], POLLIN, 0};
+        if (poll(&wake, 1, int(answer.trickle.count())) > 0)
+            return false;
+    }
+    return true;
+}
+
 void NntpTestServer::run()
 {
     for (;;) {
@@ -235,7 +251,7 @@ void NntpTestServer::serveConnection(int fd)
         const std::lock_guard lock(m_mutex);
         greeting = m_greeting;
     }
-    if (!sendAll(fd, greeting.bytes) || greeting.then == Answer::Then::Drop)
+    if (!sendAnswer(fd, greeting) || greeting.then == Answer::Then::Drop)
         return;
     bool silent = greeting.then == Answer::Then::Stall;
     std::string pending;
@@ -267,7 +283,7 @@ void NntpTestServer::serveConnection(int fd)
             if (silent)
                 continue;
             const Answer answer = answerFor(command);
-            if (!sendAll(fd, answer.bytes) || answer.then == Answer::Then::Drop)
+            if (!sendAnswer(fd, answer) || answer.then == Answer::Then::Drop)
                 return;
             silent = answer.then == Answer::Then::Stall;
         }

@@ -39,15 +39,36 @@ struct Answer
     };
     std::string bytes; // sent as they stand: the answer's lines with their CR LF
     Then then = Then::Continue;
+    // Sent after bytes without being copied: a large prepared answer served again and again.
+    std::shared_ptr<const std::string> shared;
+    // When above zero, bytes (and shared) go out one byte at a time with this pause after each:
+    // a server that trickles.
+    std::chrono::milliseconds trickle{0};
 
-    static Answer send(std::string bytes) { return {std::move(bytes), Then::Continue}; }
+    static Answer send(std::string bytes) { return {std::move(bytes), Then::Continue, {}, {}}; }
+    static Answer send(std::shared_ptr<const std::string> prepared)
+    {
+        Answer answer;
+        answer.shared = std::move(prepared);
+        return answer;
+    }
+    // Sends bytes one byte every interval, then goes on as usual.
+    static Answer trickled(std::string bytes, std::chrono::milliseconds interval)
+    {
+        Answer answer{std::move(bytes), Then::Continue, {}, {}};
+        answer.trickle = interval;
+        return answer;
+    }
     // Sends bytesFirst (maybe only part of a reply), then falls silent.
     static Answer stall(std::string bytesFirst = {})
     {
-        return {std::move(bytesFirst), Then::Stall};
+        return {std::move(bytesFirst), Then::Stall, {}, {}};
     }
     // Sends bytesFirst, then closes the connection.
-    static Answer drop(std::string bytesFirst = {}) { return {std::move(bytesFirst), Then::Drop}; }
+    static Answer drop(std::string bytesFirst = {})
+    {
+        return {std::move(bytesFirst), Then::Drop, {}, {}};
+    }
 };
 
 // Answers one command line (without its CR LF).
@@ -95,6 +116,7 @@ private:
     void run();
     void serveConnection(int fd);
     Answer answerFor(const std::string& command);
+    bool sendAnswer(int fd, const Answer& answer);
     static bool sendAll(int fd, std::string_view bytes);
 
     int m_listenFd = -1;

@@ -1,3 +1,4 @@
+#include "close_signals.h"
 #include "errors.h"
 #include "file_helpers.h"
 #include "form_fixture.h"
@@ -6,10 +7,13 @@
 #include "nntp.h"
 #include "nntp_test_server.h"
 #include "pause.h"
+#include "silent_abort.h"
 #include "ui/check_messages_wiring.h"
+#include "ui/window_lifecycle.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,8 +23,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
+#include <thread>
+#include <unistd.h>
 
 namespace vl {
 namespace {
@@ -350,6 +358,62 @@ TEST_F(CheckTest, FailuresEndTheCheckWithANotice)
     }
 }
 
+// The lines are tested on a worker while the next ones arrive; what the work area and the log get
+// is still in article order, far past what the worker holds at once.
+TEST_F(CheckTest, ManyLinesKeepTheirOrder)
+{
+    constexpr int kLines = 6000;
+    view.wm = 500000;
+    QStringList expected;
+    for (int i = 1; i <= kLines; ++i) {
+        const std::int64_t number = 500000 + i;
+        const bool match = i % 250 == 0;
+        const bool over = match && i % 1000 == 0;
+        addLine(number, overviewLine(number, match ? hSub(std::uint8_t(i / 250)) : hSub(0) + "x",
+                                     "a@b", over ? "500" : "5", true));
+        if (match)
+            expected << QString::number(number) + (over ? kSkippedBodySuffix : "");
+    }
+    const CheckResult result = run();
+    EXPECT_EQ(result.found, 18);
+    EXPECT_TRUE(result.skippedMatch);
+    EXPECT_EQ(view.workArea, expected);
+    const QByteArray log = logFile();
+    EXPECT_LT(log.indexOf("Msg# = 500250,"), log.indexOf("Msg# = 500500,"));
+    EXPECT_LT(log.indexOf("Msg# = 500750,"), log.indexOf("Msg# = 501000, Subject"));
+    EXPECT_EQ(log.count("Message too large - skipped"), 6);
+}
+
+// What was found before the connection broke stays in the work area; the log is left alone.
+TEST_F(CheckTest, AConnectionLostMidOverviewKeepsTheMatchesBeforeIt)
+{
+    addLine(1010, overviewLine(1010, "x", "a@b", "5", true));
+    view.wm = 1000;
+    handler = group.handler();
+    server->dropAt("OVER", "224 overview follows\r\n" +
+                               overviewLine(1001, hSub(1), "a@b", "5", true) + "\r\n1002\tpart");
+    const CheckResult result = run();
+    EXPECT_FALSE(result.completed);
+    ASSERT_EQ(view.notices.size(), 1);
+    EXPECT_TRUE(view.notices[0].contains("Connection Closed")) << view.notices[0].toStdString();
+    EXPECT_EQ(view.workArea, QStringList{"1001"});
+    EXPECT_EQ(logFile(), "earlier line\r\n");
+}
+
+// Article numbers at the top of the 64-bit range: the range is sent exactly and read whole.
+TEST_F(CheckTest, ARangeAtTheTopOfTheNumbersIsSentExactly)
+{
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    addLine(kMax - 1, overviewLine(kMax - 1, hSub(1), "a@b", "5", true));
+    addLine(kMax, overviewLine(kMax, "x", "a@b", "5", true));
+    view.wm = kMax - 2;
+    const CheckResult result = run();
+    EXPECT_TRUE(result.completed);
+    EXPECT_EQ(result.found, 1);
+    EXPECT_EQ(commandsStartingWith("OVER 9223372036854775806-9223372036854775807"), 1);
+    EXPECT_EQ(view.workArea, QStringList{"9223372036854775806"});
+}
+
 TEST_F(CheckTest, AnUnreadableLogEndsTheCheckBeforeTheOverview)
 {
     QFile::remove(settings.logPath);
@@ -498,6 +562,38 @@ TEST_F(CheckOnForm, AFailurePartWayGivesTheWindowBackAndKeepsTheWatermark)
     EXPECT_TRUE(form->CloseButton1->isEnabled());
     EXPECT_TRUE(form->ProgressPanel->isHidden());
     EXPECT_EQ(read(QStringLiteral("System/log.txt")), "earlier line\r\n");
+}
+
+// SIGTERM while the server holds the overview: the read gives up at once, no box waits, and the
+// window closes the normal way.
+TEST_F(CheckOnForm, ATerminationSignalEndsAStalledCheckAndClosesTheWindow)
+{
+    form->HighWtrMark->setText(QStringLiteral("1000"));
+    group.addRaw(1010, overviewLine(1010, hSub(1), "a@b", "5", true), "x");
+    server.serve(group);
+    server.stallAt("OVER", "224 overview follows\r\n");
+    CloseSignals signals([this] { form->lifecycle().endRequested(); }, {});
+    ASSERT_TRUE(signals.isActive());
+    form->IdNNTP1.SetHost("127.0.0.1");
+    form->IdNNTP1.SetPort(server.port());
+    form->IdNNTP1.SetReadTimeout(std::chrono::seconds(30));
+    form->IdNNTP1.NntpConnect();
+    std::thread terminator([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::kill(::getpid(), SIGTERM);
+    });
+    QElapsedTimer timer;
+    timer.start();
+    QTest::mouseClick(form->GetHeadersOnly, Qt::LeftButton);
+    terminator.join();
+    EXPECT_LT(timer.elapsed(), 10000);
+    for (int i = 0; i < 50 && form->isVisible(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(notices().isEmpty());
+    EXPECT_EQ(form->HighWtrMark->text(), "1000");
+    EXPECT_EQ(read(QStringLiteral("System/log.txt")), "earlier line\r\n");
+    clearTerminationRequest();
 }
 
 TEST_F(CheckOnForm, ANewsGroupNameWithAControlCharacterIsRefusedBeforeItIsSent)
