@@ -161,6 +161,8 @@ GpgStatus parseGpgStatus(const QByteArray& statusOutput)
             status.invalidRecipient = true;
         else if (keyword == "INV_SGNR")
             status.invalidSigner = true;
+        else if (keyword == "KEY_CREATED") // "KEY_CREATED <B|P|S> <fingerprint>"
+            status.createdKeyFingerprint = line.split(' ').value(2);
         status.lines.append(line);
     }
     return status;

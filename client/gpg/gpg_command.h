@@ -57,8 +57,9 @@ struct GpgStatus
     bool invalidRecipient = false; // INV_RECP: no usable key for a recipient
     bool invalidSigner = false;    // INV_SGNR: no usable secret key for the signer
     QByteArray validSigFingerprint;
-    bool noData = false;            // NODATA: no OpenPGP data where some was expected
-    bool missingPassphrase = false; // MISSING_PASSPHRASE
+    QByteArray createdKeyFingerprint; // KEY_CREATED: the new key's fingerprint
+    bool noData = false;              // NODATA: no OpenPGP data where some was expected
+    bool missingPassphrase = false;   // MISSING_PASSPHRASE
     // The error codes (gpg-error's code, without its source) of the ERROR and FAILURE lines.
     QList<int> errorCodes;
 
@@ -78,7 +79,6 @@ struct GpgStatus
     bool decryptionSucceeded() const { return decryptionOkay && !badMdc && !decryptionFailed; }
     // Every signature of the run is good and valid.
     bool signatureGood() const;
-    bool signedAndEncrypted() const { return sigCreated && endEncryption; }
     // gpg was handed a wrong passphrase or none: the one failure for which asking again helps.
     bool passphraseRefused() const;
 };

@@ -63,8 +63,18 @@ GpgRun signingRun(const MintOptions& options, const QString& nymServerKey)
                      QLatin1String(kPlainFile)};
     run.workingFolder = programFolder();
     run.withThrowKeyIds = true;
-    run.captureOutput = false;
     return run;
+}
+
+// Why a signing run that no new passphrase could mend made nothing.
+QString signingFailure(const GpgResult& result)
+{
+    if (result.status.invalidRecipient)
+        return QStringLiteral("The nym server's key from System/trustedkey.asc is not in your key "
+                              "ring.");
+    if (result.status.invalidSigner)
+        return QStringLiteral("Your key cannot sign: its secret key is not in your key ring.");
+    return gpgFailureText(result);
 }
 
 // Step 12 and 13: the mint question, the passphrase, gpg and the send, until one of them ends it.
@@ -113,11 +123,8 @@ void signAndSend(MintView& view, const MintOptions& options, const ClientState& 
         const GpgResult result = runGpg(options.gpg, std::move(run));
         wipe(passphrase);
 
-        if (!result.process.started()) {
-            view.notice(result.process.errorText);
-            return;
-        }
-        if (result.process.exitedCleanly() && result.status.signedAndEncrypted() &&
+        const GpgOutcome outcome = judgeRun(result, GpgTask::SignEncrypt);
+        if (outcome == GpgOutcome::Succeeded && result.process.exitedCleanly() &&
             QFile::exists(signedFile)) {
             QStringList lines = fileLines(readFile(signedFile));
             addTrailers(lines, QString::fromUtf8(readFile(mintTrailersPath())));
@@ -126,15 +133,9 @@ void signAndSend(MintView& view, const MintOptions& options, const ClientState& 
             MixSend(view, options.mailVerifyOn);
             return;
         }
-        // These are no passphrase that a new try could mend.
-        if (result.status.invalidRecipient) {
-            view.notice(QStringLiteral("The nym server's key from System/trustedkey.asc is not in "
-                                       "your key ring.  Nothing was minted."));
-            return;
-        }
-        if (result.status.invalidSigner) {
-            view.notice(QStringLiteral("Your key cannot sign: its secret key is not in your key "
-                                       "ring.  Nothing was minted."));
+        if (outcome != GpgOutcome::PassphraseRefused) {
+            // Asking for the passphrase again would only fail again.
+            view.notice(signingFailure(result) + QStringLiteral("  Nothing was minted."));
             return;
         }
         MintRetry = true;

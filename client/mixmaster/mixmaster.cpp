@@ -1,5 +1,6 @@
 #include "mixmaster/mixmaster.h"
 
+#include "mixmaster/work_area_lines.h"
 #include "process/scrub.h"
 #include "save_file.h"
 #include "startup/program_folder.h"
@@ -73,6 +74,18 @@ bool FixMixCfgSendmail(QString* error)
     if (!saved && error)
         *error = saved.error;
     return saved.ok;
+}
+
+bool saveMailout(const QStringList& lines, QString* error)
+{
+    QFile file(mailoutPath());
+    const QByteArray bytes = fileBytes(lines);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+        file.write(bytes) == bytes.size() && file.flush())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
 }
 
 ProcessRequest mixSendRequest()

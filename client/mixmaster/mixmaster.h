@@ -27,6 +27,10 @@ std::optional<QByteArray> rewriteSendmailLine(const QByteArray& mixCfg,
 // without such a line, or a missing one, is left unchanged. False with *error on a failed save.
 bool FixMixCfgSendmail(QString* error = nullptr);
 
+// Writes the lines of the outgoing message to mailout.txt, each followed by CR LF. In place: it
+// is a working file, scrubbed after the send. False with *error, the system's reason.
+bool saveMailout(const QStringList& lines, QString* error);
+
 // "mix mailout.txt --send --mail" in P + "Mixmaster/", for the capturing way (GetDosOutput).
 // No "mix.bat" is written for it: such a file was only ever there to be run.
 ProcessRequest mixSendRequest();

@@ -6,6 +6,7 @@
 #include "process/scrub.h"
 #include "startup/param_file.h"
 #include "startup/program_folder.h"
+#include "termination.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -29,18 +30,6 @@ QByteArray readFile(const QString& path)
 QString timeStamp(const QDateTime& time)
 {
     return time.toString(QStringLiteral("M/d/yyyy HH:mm:ss"));
-}
-
-bool writeMailout(const QStringList& lines, QString& error)
-{
-    QFile file(mailoutPath());
-    const QByteArray bytes = fileBytes(lines);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(bytes) != bytes.size() || !file.flush()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 bool holdsAny(const QString& text, std::initializer_list<const char*> parts)
@@ -242,7 +231,7 @@ void MixSend(SendView& view, bool mailVerifyOn)
                 return;
         }
         QString error;
-        if (!writeMailout(workAreaLines(view.workAreaText()), error)) {
+        if (!saveMailout(workAreaLines(view.workAreaText()), &error)) {
             view.notice(QStringLiteral("Cannot write ") + mailoutPath() + QStringLiteral(": ") +
                         error);
             return;
@@ -250,6 +239,10 @@ void MixSend(SendView& view, bool mailVerifyOn)
 
         QStringList lines;
         if (mailVerifyOn && !mailServerAnswers(view, lines))
+            return;
+        // Asked to end meanwhile (the echo alone may take seconds): no send is started that the
+        // end would cut off half-way.
+        if (terminationRequested())
             return;
         lines << QStringLiteral("Mixmaster preparing to send - stand by...");
         show(view, lines);

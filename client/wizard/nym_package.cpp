@@ -1,6 +1,9 @@
 #include "wizard/nym_package.h"
 
+#include "secure_memory.h"
+
 #include <QStringList>
+#include <algorithm>
 
 namespace vl {
 
@@ -70,16 +73,25 @@ QByteArray keyGenerationParameters(const QString& name, const QString& email,
     *out++ = '\r';
     *out++ = '\n';
     std::copy(after.cbegin(), after.cend(), out);
-    secret.fill('\0');
+    wipe(secret);
     return text;
 }
 
 QByteArray nymPackageText(const QByteArray& publicKeyArmour, const QString& hSub)
 {
-    QByteArray text = withCrLf(publicKeyArmour);
-    if (!text.isEmpty() && !text.endsWith("\r\n"))
-        text += "\r\n";
-    return text + "Hsub: " + hSub.toUtf8();
+    QByteArray key = withCrLf(publicKeyArmour);
+    if (!key.isEmpty() && !key.endsWith("\r\n"))
+        key += "\r\n";
+    // Built at its final size around the hSub string, as the parameters are around the passphrase.
+    QByteArray secret = hSub.toUtf8();
+    static constexpr char label[] = "Hsub: ";
+    const qsizetype labelSize = sizeof label - 1;
+    QByteArray text(key.size() + labelSize + secret.size(), '\0');
+    char* out = std::copy(key.cbegin(), key.cend(), text.data());
+    out = std::copy(label, label + labelSize, out);
+    std::copy(secret.cbegin(), secret.cend(), out);
+    wipe(secret);
+    return text;
 }
 
 QString nymConfigurationMessage(const QString& configAddress, const QString& encryptedArmour)

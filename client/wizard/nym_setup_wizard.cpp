@@ -2,9 +2,11 @@
 
 #include "gpg/trusted_key.h"
 #include "mixmaster/mixmaster.h"
+#include "mixmaster/work_area_lines.h"
 #include "process/scrub.h"
 #include "secure_memory.h"
 #include "startup/program_folder.h"
+#include "termination.h"
 #include "wizard/nym_entry_checks.h"
 #include "wizard/nym_package.h"
 #include "wizard/nym_wizard_files.h"
@@ -27,17 +29,6 @@ const QString kCr = QStringLiteral("\r");
 bool goesOn(BoxAnswer answer)
 {
     return answer == BoxAnswer::First;
-}
-
-// The fingerprint from gpg's "KEY_CREATED B|P <fingerprint>" status line.
-QString createdFingerprint(const GpgStatus& status)
-{
-    for (const QByteArray& line : status.lines) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() >= 3 && fields.at(0) == "KEY_CREATED")
-            return QString::fromLatin1(fields.at(2));
-    }
-    return {};
 }
 
 void scrubAndRemove(const QString& path)
@@ -67,6 +58,12 @@ GpgSettings nymWizardGpgSettings()
 NymSetupWizard::NymSetupWizard(NymWizardHost& host, NymWizardSettings settings)
     : host_(host), settings_(std::move(settings)), gpg_(nymWizardGpgSettings())
 {
+}
+
+NymSetupWizard::~NymSetupWizard()
+{
+    wipe(passphrase_);
+    wipe(hSub_);
 }
 
 QString NymSetupWizard::gpgPath(const char* name) const
@@ -202,7 +199,7 @@ bool NymSetupWizard::makeKeyPair()
     // The agent was handed the new passphrase: it must not answer for it later.
     RunHiddenWait(gpgAgentFlushRequest(gpg_));
 
-    fingerprint_ = createdFingerprint(parseGpgStatus(made.statusOutput));
+    fingerprint_ = QString::fromLatin1(parseGpgStatus(made.statusOutput).createdKeyFingerprint);
     if (fingerprint_.isEmpty()) {
         fail(made.started() ? QStringLiteral("GnuPG did not create the key pair:\r") +
                                   made.output.trimmed().right(160)
@@ -236,13 +233,14 @@ bool NymSetupWizard::exportKey()
     listing.arguments = {QStringLiteral("--fingerprint"), fingerprint_};
     const GpgResult listed = runGpg(gpg_, listing);
     QString error;
-    if (!saveNymFile(gpgPath("fingerprint.txt"), listed.process.output.toLatin1(), &error) ||
-        !saveNymFile(gpgPath("hSub.txt"), hSub_.toUtf8(), &error) ||
-        !fillMintHeaderName(name_, &error)) {
+    QByteArray hSubBytes = hSub_.toUtf8();
+    const bool saved =
+        saveNymFile(gpgPath("fingerprint.txt"), listed.process.output.toLatin1(), &error) &&
+        saveNymFile(gpgPath("hSub.txt"), hSubBytes, &error) && fillMintHeaderName(name_, &error);
+    wipe(hSubBytes);
+    if (!saved)
         fail(error);
-        return false;
-    }
-    return true;
+    return saved;
 }
 
 bool NymSetupWizard::packageForServer()
@@ -310,13 +308,19 @@ void NymSetupWizard::send()
                   QStringLiteral(" server.  Diagnostic messages will appear in the main window.  "
                                  "You must be connected to the internet."),
               QStringLiteral("Send"), QString());
+    // Asked to end meanwhile (the boxes no longer wait, the fetcher was stopped): nothing is sent
+    // that the end would cut off half-way, and the set-up ends as an abandoned one does.
+    if (terminationRequested()) {
+        host_.setStartupFailed();
+        return;
+    }
 
     host_.showStatus(QStringLiteral("Sending mix, stand by..."));
     host_.repaint();
     QString error;
-    if (!saveNymFile(mailoutPath(), host_.workAreaText().toUtf8(), &error)) {
+    if (!saveMailout(workAreaLines(host_.workAreaText()), &error)) {
         host_.hideStatus();
-        fail(error);
+        fail(QStringLiteral("Cannot write ") + mailoutPath() + QStringLiteral(": ") + error);
         return;
     }
     const ProcessResult mixed = GetDosOutput(mixSendRequest());
@@ -337,7 +341,7 @@ void NymSetupWizard::send()
         sendFailed();
         return;
     }
-    cleanUpMixSend(SenderLog::Keep);
+    cleanUpMixSend(SenderLog::Scrub);
     host_.acceptNym(name_, hSub_);
     wipe(hSub_);
     host_.box(kNotice,
@@ -361,7 +365,7 @@ void NymSetupWizard::sendFailed()
                                       "interpret the problem and restart the program.  Your keys "
                                       "have been deleted and must be recreated!"));
     host_.setStartupFailed();
-    cleanUpMixSend(SenderLog::Keep);
+    cleanUpMixSend(SenderLog::Scrub);
     removeNewKeyPair();
 }
 

@@ -65,6 +65,10 @@ class NymSetupWizard
 {
 public:
     NymSetupWizard(NymWizardHost& host, NymWizardSettings settings);
+    // The passphrase and the hSub string are wiped however the run ended, an abandoned one too.
+    ~NymSetupWizard();
+    NymSetupWizard(const NymSetupWizard&) = delete;
+    NymSetupWizard& operator=(const NymSetupWizard&) = delete;
     void run();
 
 private:

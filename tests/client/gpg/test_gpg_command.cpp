@@ -148,6 +148,10 @@ TEST(GpgStatus, OutcomesComeFromStatusKeywordsNeverFromUserIds)
     EXPECT_TRUE(vl::parseGpgStatus("[GNUPG:] VALIDSIG\n").validSigFingerprint.isEmpty());
     EXPECT_TRUE(valid.has("NEWSIG"));
     EXPECT_FALSE(valid.has("NEW"));
+    EXPECT_EQ(vl::parseGpgStatus("[GNUPG:] KEY_CREATED B 0123ABCD\n").createdKeyFingerprint,
+              QByteArray("0123ABCD"));
+    EXPECT_TRUE(vl::parseGpgStatus("gpg: [GNUPG:] KEY_CREATED B 0123ABCD\n[GNUPG:] KEY_CREATED B\n")
+                    .createdKeyFingerprint.isEmpty());
 }
 
 TEST(GpgStatus, ARefusedPassphraseIsToldApartFromEveryOtherFailure)

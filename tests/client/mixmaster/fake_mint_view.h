@@ -28,6 +28,8 @@ public:
     {
         hosts.append(host);
         timeouts.append(receiveTimeoutMs);
+        if (during)
+            during();
         if (results.empty())
             return reply;
         EchoResult next = results.front();
@@ -38,6 +40,7 @@ public:
     std::deque<EchoResult> results; // taken first, then `reply` for every later echo
     QStringList hosts;
     QList<int> timeouts;
+    std::function<void()> during; // what happens while the echo waits
 };
 
 class FakeMintView : public MintView

@@ -321,6 +321,21 @@ TEST_F(Minting, EveryWayOutLeavesNoSigningFileAndOnlyTheFilesItMeansTo)
          {kFillIn, "notice: Could not execute command line!  Nothing was minted."},
          true,
          false},
+        {"gpg failing otherwise is told in its own words, not as a wrong passphrase",
+         [](Minting& t) {
+             const QString script = t.P + QStringLiteral("GnuPG/failing-gpg");
+             writeAll(script, "#!/bin/sh\nfor a in \"$@\"; do\n  if [ \"$a\" = --sign ]; then\n"
+                              "    echo 'gpg: signing failed: No agent running' >&2; exit 2\n"
+                              "  fi\ndone\nexec \"" +
+                                  QFile::encodeName(t.P) + "GnuPG/gpg\" \"$@\"\n");
+             QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+             t.options.gpg.program = script;
+         },
+         {A::yes(), A::yes(), A::passphrase(kUserPassphrase)},
+         {kFillIn, kMintQuestion, kPassphrase,
+          "notice: gpg: signing failed: No agent running  Nothing was minted."},
+         true,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,11 +4,13 @@
 #include "mixmaster/mixmaster.h"
 #include "mixmaster/sending.h"
 #include "startup/program_folder.h"
+#include "termination.h"
 #include "test_paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -282,6 +284,17 @@ TEST_F(Sending, EveryWayOutLeavesItsFilesAndNeverTheSenderLog)
         EXPECT_EQ(mixRuns(), c.mixRuns);
         EXPECT_EQ(QFileInfo(vl::sendmailDebugLogPath()).size(), 0) << "the sender's log stayed";
     }
+}
+
+TEST_F(Sending, NoSendIsStartedOnceTheProgramIsAskedToEnd)
+{
+    const auto clear = qScopeGuard([] { vl::clearTerminationRequest(); });
+    view.echo.during = [] { vl::requestTermination(); };
+    view.script = {A::yes(), A::yes()};
+    vl::MixSend(view, true);
+    EXPECT_EQ(view.echo.hosts.size(), 1);
+    EXPECT_EQ(mixRuns(), 0);
+    EXPECT_EQ(QFileInfo(vl::sendmailDebugLogPath()).size(), 0);
 }
 
 TEST_F(Sending, ASentMessageGoesOutAsComposedAndTheWorkAreaTellsWhatHappened)

@@ -3,6 +3,7 @@
 #include "gpg/gpg_keys.h"
 #include "nym_setup_fixture.h"
 #include "recording_runner.h"
+#include "termination.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <deque>
 #include <gtest/gtest.h>
@@ -37,6 +39,8 @@ public:
                   bool showTyped, QString* entered) override
     {
         boxes.append(QStringLiteral("%1%2 %3").arg(kind).arg(showTyped ? "+" : "").arg(message));
+        if (onBox)
+            onBox(message);
         captions.append(first + QLatin1Char('|') + second);
         if (answers.empty()) {
             ADD_FAILURE() << "unexpected box: " << message.toStdString();
@@ -67,6 +71,7 @@ public:
     }
 
     std::deque<Answer> answers;
+    std::function<void(const QString& message)> onBox; // what happens while a box is shown
     QStringList boxes;
     QStringList captions;
     QStringList statuses;
@@ -238,6 +243,24 @@ TEST_F(NymSetup, WithoutTheServersKeyInTheHomeNothingIsSentAndTheNewPairGoes)
     EXPECT_EQ(host.workArea, QStringLiteral("what the user had typed"));
 }
 
+TEST_F(NymSetup, NothingIsSentOnceTheProgramIsAskedToEnd)
+{
+    const auto clear = qScopeGuard([] { clearTerminationRequest(); });
+    answerEveryBox();
+    host.answers.resize(9); // up to the box before the send
+    host.onBox = [](const QString& message) {
+        if (message.startsWith(QLatin1String("Finally,")))
+            requestTermination();
+    };
+    NymSetupWizard(host, settings).run();
+    EXPECT_TRUE(host.startupFailed);
+    EXPECT_TRUE(host.acceptedName.isEmpty());
+    EXPECT_TRUE(host.answers.empty()) << host.boxes.join('\n').toStdString();
+    EXPECT_FALSE(readAll(record).contains("mix input")) << "the configuration was sent";
+    EXPECT_FALSE(QFile::exists(mailoutPath()));
+    EXPECT_FALSE(QFile::exists(p + "GnuPG/hSub.txt"));
+}
+
 // The whole set-up as a new user meets it, with the key of the designed size.
 TEST_F(NymSetup, AWholeSetUpSendsTheKeyAndHSubToTheNymServer)
 {
@@ -313,6 +336,8 @@ TEST_F(NymSetup, AWholeSetUpSendsTheKeyAndHSubToTheNymServer)
     EXPECT_TRUE(readAll(p + "GnuPG/fingerprint.txt").contains("Bob.Smith <bob.smith@nym.example>"));
     EXPECT_FALSE(QFile::exists(p + "GnuPG/hSub.txt"));
     EXPECT_FALSE(QFile::exists(mailoutPath()));
+    // The mail sender's account of the send is not left for the first mint to show as its own.
+    EXPECT_EQ(QFileInfo(sendmailDebugLogPath()).size(), 0);
     EXPECT_TRUE(QFile::exists(p + "Mixmaster/timelog.txt")) << "pingrove did not refresh";
 
     // What mix was given: the headers, then the package, encrypted to the nym server's key.
