@@ -64,7 +64,7 @@ TrialOutcome CheckAllMsgs(const GpgSettings& settings, const QByteArray& body,
 
     run.passphrase = passphrase;
     const GpgResult result = runGpg(settings, std::move(run));
-    outcome.accepted = result.process.started() && result.status.decryptionSucceeded() &&
+    outcome.accepted = judgeRun(result, GpgTask::Decrypt) == GpgOutcome::Succeeded &&
                        QFile::exists(dir.filePath(kOutputFile));
     if (outcome.accepted) {
         for (const QString& name : trialFileNames())
