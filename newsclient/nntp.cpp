@@ -367,6 +367,32 @@ bool TIdNNTP::NntpFetchArticle(TIdMessage& msg, std::int64_t number)
 {
     if (NntpSendCommand("ARTICLE " + std::to_string(number), {220, 423}) == 423)
         return false;
+    NntpReadArticle(msg);
+    return true;
+}
+
+std::size_t TIdNNTP::NntpWriteSomeLines(std::string_view lines)
+{
+    requireConnected();
+    return m_connection.WriteSome(lines);
+}
+
+void TIdNNTP::NntpWriteLines(std::string_view lines)
+{
+    requireConnected();
+    m_connection.WriteAll(lines);
+}
+
+int TIdNNTP::NntpReadReply(ReplyCodes accepted)
+{
+    requireConnected();
+    readReply();
+    check(accepted);
+    return m_replyCode;
+}
+
+void TIdNNTP::NntpReadArticle(TIdMessage& msg)
+{
     msg.Clear();
     std::size_t bytes = 0;
     const auto tooLarge = [] {
@@ -378,7 +404,7 @@ bool TIdNNTP::NntpFetchArticle(TIdMessage& msg, std::int64_t number)
         if (line.empty())
             break;
         if (line == ".")
-            return true; // an article without a body
+            return; // an article without a body
         if (line.size() > kMaxArticleBytes - bytes) {
             m_connection.Close();
             throw tooLarge();
@@ -393,7 +419,6 @@ bool TIdNNTP::NntpFetchArticle(TIdMessage& msg, std::int64_t number)
     } catch (const EIdListTooLong&) {
         throw tooLarge();
     }
-    return true;
 }
 
 void TIdNNTP::NntpQuit()

@@ -93,6 +93,14 @@ public:
     void NntpForEachOverviewLine(std::int64_t first, std::int64_t last, const LineHandler& onLine);
     // False when the server has no such article; msg is then left as it was.
     bool NntpFetchArticle(TIdMessage& msg, std::int64_t number);
+    // For pipelined commands (RFC 3977 section 3.5): command lines (each with its CR LF, built
+    // by the caller) written without reading their replies, either what the connection takes
+    // now (the number of bytes written) or all of them; the next reply read and checked against
+    // accepted (no login on demand); and the article that follows a 220 reply read into msg.
+    std::size_t NntpWriteSomeLines(std::string_view lines);
+    void NntpWriteLines(std::string_view lines);
+    int NntpReadReply(ReplyCodes accepted = {});
+    void NntpReadArticle(TIdMessage& msg);
     // QUIT first when notifyPeer and open; the socket is closed in every case and a failure of
     // QUIT is raised afterwards.
     void NntpClose(bool notifyPeer);

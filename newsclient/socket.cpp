@@ -233,6 +233,24 @@ void TcpConnection::WriteAll(std::string_view bytes)
     }
 }
 
+std::size_t TcpConnection::WriteSome(std::string_view bytes)
+{
+    if (m_fd < 0)
+        throw EIdNotConnected();
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n =
+            send(m_fd, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+            written += static_cast<std::size_t>(n);
+        else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        else if (n < 0 && errno != EINTR)
+            fail(errno, "send");
+    }
+    return written;
+}
+
 void TcpConnection::fill()
 {
     if (m_fd < 0)

@@ -54,6 +54,8 @@ public:
     static constexpr std::size_t kReplyBytesPerSecond = 16 * 1024;
 
     void WriteAll(std::string_view bytes);
+    // Writes what the socket takes now, without waiting; the number of bytes written.
+    std::size_t WriteSome(std::string_view bytes);
     // One line without its line end (CR LF or a bare LF). The peer closing before the line ended
     // raises EIdConnClosedGracefully.
     std::string ReadLine();

@@ -11,12 +11,6 @@
 namespace vl {
 namespace {
 
-void scrubAndDelete(const QString& path)
-{
-    ScrubFile(path);
-    QFile::remove(path);
-}
-
 void tellError(const std::function<void(const QString&)>& errorBox,
                const std::function<void(const QString&)>& notice, const QString& text)
 {
@@ -60,8 +54,8 @@ PassphraseTest TestSavePrimPW(const GpgSettings& settings, const QString& localU
         if (outcome == GpgOutcome::Failed)
             test.error = gpgFailureText(result);
     }
-    scrubAndDelete(text);
-    scrubAndDelete(signature);
+    ScrubAndDelete(text);
+    ScrubAndDelete(signature);
     return test;
 }
 
@@ -81,7 +75,7 @@ void removeOperationFiles(const QString& folder)
     for (const QString& name : operationFileNames()) {
         const QString path = dir.filePath(name);
         if (QFile::exists(path))
-            scrubAndDelete(path);
+            ScrubAndDelete(path);
     }
 }
 

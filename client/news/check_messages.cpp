@@ -15,6 +15,10 @@ namespace {
 constexpr int kNothingNewSteps = 100;
 constexpr std::size_t kHSubLength = 48;
 
+constexpr int kNoArticlesInRange = 423;
+
+} // namespace
+
 int progressMaximum(std::int64_t articles)
 {
     return int(std::clamp<std::int64_t>(articles, 0, std::numeric_limits<int>::max()));
@@ -25,10 +29,6 @@ int progressValue(std::size_t index)
     return int(std::min<std::size_t>(index, std::size_t(std::numeric_limits<int>::max())));
 }
 
-constexpr int kNoArticlesInRange = 423;
-
-// The number of articles from the one after the watermark to the highest, 0 when there are
-// none; saturated, never overflowing, whatever the two numbers are.
 std::int64_t articlesAfter(std::int64_t watermark, std::int64_t serverHigh)
 {
     std::int64_t count = 0;
@@ -38,8 +38,6 @@ std::int64_t articlesAfter(std::int64_t watermark, std::int64_t serverHigh)
         return std::numeric_limits<std::int64_t>::max();
     return count;
 }
-
-} // namespace
 
 // The overview lines of one check, taken one at a time as they arrive. The reader only counts
 // each line and queues it; a worker thread (OverviewLineWorker) parses it as far as it must and
@@ -233,7 +231,7 @@ CheckResult CheckForMessages::CheckHeadersOnly(const CheckSettings& settings)
 
     const std::int64_t watermark = view_.watermark();
     if (watermark == serverHigh) {
-        showNothingNew();
+        showNothingNew(view_, QString::fromLatin1(kNoHeadersFound));
         view_.setCheckCaption(QString::fromLatin1(kCheckCaption));
         CheckResult result;
         result.completed = true;
@@ -292,21 +290,21 @@ CheckResult CheckForMessages::CheckHeadersOnly(const CheckSettings& settings)
     return result;
 }
 
-void CheckForMessages::showNothingNew()
+void showNothingNew(CheckView& view, const QString& text)
 {
-    view_.showProgress(0, kNothingNewSteps);
+    view.showProgress(0, kNothingNewSteps);
     for (int step = 0; step <= kNothingNewSteps; ++step) {
-        view_.setProgress(step);
+        view.setProgress(step);
         pause(3);
     }
-    view_.clearStatusText();
-    view_.setProgress(kNothingNewSteps);
+    view.clearStatusText();
+    view.setProgress(kNothingNewSteps);
     pause(1000);
-    view_.hideProgress();
-    view_.showStatus(QString::fromLatin1(kNoHeadersFound), false);
-    view_.processEvents();
+    view.hideProgress();
+    view.showStatus(text, false);
+    view.processEvents();
     pause(3000);
-    view_.hideStatus();
+    view.hideStatus();
 }
 
 CheckResult CheckForMessages::fail(const QString& reason)

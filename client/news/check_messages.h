@@ -129,7 +129,6 @@ public:
 
 private:
     class Scan;
-    void showNothingNew();
     CheckResult fail(const QString& reason);
 
     CheckServer& server_;
@@ -138,6 +137,17 @@ private:
     Clock clock_;
     PaintThrottle::Clock paintClock_;
 };
+
+// The progress bar's maximum for a range of articles and its value at a line index, within int.
+int progressMaximum(std::int64_t articles);
+int progressValue(std::size_t index);
+// The number of articles from the one after the watermark to the highest, 0 when there are
+// none; saturated, never overflowing, whatever the two numbers are.
+std::int64_t articlesAfter(std::int64_t watermark, std::int64_t serverHigh);
+
+// The nothing-new display that ends a check or a download whose range is empty: the bar runs
+// through once, then text stands in red for 3000 ms.
+void showNothingNew(CheckView& view, const QString& text);
 
 inline constexpr char kCheckCaption[] = "Check for Messages";
 inline constexpr char kCheckingCaption[] = "Checking...";

@@ -94,6 +94,42 @@ QByteArray match(std::int64_t number, std::string_view subject, std::string_view
            ", Date = " + bytes(date);
 }
 
+QByteArray downloadPressed(const QDateTime& time, const QString& caption)
+{
+    return logTimeStamp(time) + " '" + caption.toLatin1() + "' pressed.";
+}
+
+QByteArray downloadEnded(const QDateTime& time, const QString& caption)
+{
+    return logTimeStamp(time) + " '" + caption.toLatin1() + "' ended.";
+}
+
+QByteArray downloadTooLarge(std::int64_t number, std::string_view subject, std::int64_t lines)
+{
+    return "  User defined message length too large and skipped: Msg# = " +
+           QByteArray::number(number) + ", Subject = " + subject48(subject) +
+           ", Lines = " + QByteArray::number(lines);
+}
+
+QByteArray downloadCanceled(const QDateTime& time)
+{
+    return logTimeStamp(time) + " Download canceled";
+}
+
+QByteArray downloadFailed(const QDateTime& time, const QString& reason)
+{
+    QByteArray text = reason.toLatin1();
+    // One log line, whatever the reason says.
+    text.replace('\r', ' ').replace('\n', ' ');
+    return logTimeStamp(time) + " Download failed: " + text;
+}
+
+QByteArray receivedDate(const QDateTime& time)
+{
+    return "Download date: " +
+           time.toLocalTime().toString(QStringLiteral("MM/dd/yyyy hh:mm:ss")).toLatin1();
+}
+
 } // namespace logline
 
 } // namespace vl

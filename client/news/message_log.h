@@ -49,6 +49,18 @@ QByteArray watermark(std::int64_t serverHigh, std::int64_t localWatermark);
 QByteArray checkTooLarge(std::int64_t number, std::string_view subject, std::int64_t lines);
 QByteArray match(std::int64_t number, std::string_view subject, std::string_view date);
 
+// The download's lines; caption is the download button's caption at the start of the run.
+QByteArray downloadPressed(const QDateTime& time, const QString& caption);
+QByteArray downloadEnded(const QDateTime& time, const QString& caption);
+QByteArray downloadTooLarge(std::int64_t number, std::string_view subject, std::int64_t lines);
+QByteArray downloadCanceled(const QDateTime& time);
+QByteArray downloadFailed(const QDateTime& time, const QString& reason);
+inline constexpr char kMessagesFound[] = "  Messages found on server";
+inline constexpr char kNoMessagesFound[] = "  No messages found on server";
+// The first line a completed download adds to the received-messages file:
+// "Download date: mm/dd/yyyy hh:nn:ss".
+QByteArray receivedDate(const QDateTime& time);
+
 } // namespace logline
 
 } // namespace vl

@@ -33,6 +33,14 @@ bool writePass(QFile& file, qint64 lines, const QByteArray& block)
 
 } // namespace
 
+void ScrubAndDelete(const QString& fileName)
+{
+    if (!QFile::exists(fileName))
+        return;
+    ScrubFile(fileName);
+    QFile::remove(fileName);
+}
+
 ScrubPassObserver setScrubPassObserver(ScrubPassObserver observer)
 {
     return std::exchange(passObserver(), std::move(observer));

@@ -11,6 +11,8 @@ namespace vl {
 // truncated first would give its old blocks back untouched. A missing file is left alone and
 // every error ends the scrub silently. The file is not deleted: that is the caller's choice.
 void ScrubFile(const QString& fileName);
+// Scrubs the file and then deletes it; a missing file is left alone.
+void ScrubAndDelete(const QString& fileName);
 
 // Called after each pass has reached the disk (pass 1 to 3); lets tests look at the file.
 using ScrubPassObserver = std::function<void(const QString& fileName, int pass)>;

@@ -8,6 +8,7 @@
 #include "ui/action_buttons.h"
 #include "ui/main_window.h"
 #include "ui/params_panel_wiring.h"
+#include "ui/run_display.h"
 #include "ui/status_panel.h"
 #include "ui/window_lifecycle.h"
 
@@ -28,7 +29,7 @@ namespace vl {
 
 CheckMessagesWiring::CheckMessagesWiring(TForm1& form, WindowLifecycle& lifecycle,
                                          ParamsPanelWiring& params)
-    : form_(form), lifecycle_(lifecycle), params_(params)
+    : FormRunView(form, form.GetHeadersOnly), form_(form), lifecycle_(lifecycle), params_(params)
 {
     connect(form_.GetHeadersOnly, &QPushButton::clicked, this,
             &CheckMessagesWiring::GetHeadersOnlyClick);
@@ -39,14 +40,8 @@ void CheckMessagesWiring::GetHeadersOnlyClick()
     // The button is disabled in decrypt-only mode; a click that slips through changes nothing.
     if (form_.DecryptOnly->isChecked())
         return;
-    if (form_.clientState().OfflineStart) {
-        form_.ProgressBar->hide();
-        showStatusText(form_.ProgressPanel, form_.ProgressBar,
-                       QString::fromLatin1(kNoConnectionRestart));
-        form_.StringGrid1->clearSelection();
-        form_.StringGrid1->setCurrentItem(nullptr);
+    if (rundisplay::refuseOfflineStart(form_))
         return;
-    }
     form_.ProgressPanel->hide();
     params_.closeSilently();
     form_.ParamControls->hide();
@@ -71,93 +66,17 @@ void CheckMessagesWiring::CheckHeadersOnly()
     check.CheckHeadersOnly(settings);
 }
 
-bool CheckMessagesWiring::ShowServerHigh(QString& error)
+bool selectGroupChecked(TForm1& form, WindowLifecycle& lifecycle, QString& error)
 {
-    // The newsgroup name goes into the GROUP command as typed.
-    error = checkNoControlCharacters(QStringLiteral("News group name"), form_.NewsGroupNm->text());
+    error = checkNoControlCharacters(QStringLiteral("News group name"), form.NewsGroupNm->text());
     if (!error.isEmpty())
         return false;
-    return lifecycle_.selectGroupAndShowHigh(error);
+    return lifecycle.selectGroupAndShowHigh(error);
 }
 
-void CheckMessagesWiring::setCheckCaption(const QString& caption)
+bool CheckMessagesWiring::ShowServerHigh(QString& error)
 {
-    form_.GetHeadersOnly->setText(caption);
-    form_.GetHeadersOnly->repaint();
-}
-
-void CheckMessagesWiring::showServerHigh(std::int64_t serverHigh)
-{
-    form_.MsgHighLabel->setText(serverHighCaption(serverHigh));
-    form_.MsgHighLabel->repaint();
-}
-
-std::int64_t CheckMessagesWiring::watermark() const
-{
-    return form_.HighWtrMark->text().toLongLong();
-}
-
-void CheckMessagesWiring::setWatermark(std::int64_t watermark)
-{
-    form_.HighWtrMark->setText(QString::number(watermark));
-    form_.LastWMLabel->setText(lastWatermarkCaption(watermark));
-}
-
-void CheckMessagesWiring::saveRunStart(std::int64_t watermark, std::int64_t serverHigh)
-{
-    form_.SavWtrMkHigh1->setText(QString::number(watermark));
-    form_.SavMsgHigh1->setText(QString::number(serverHigh));
-}
-
-void CheckMessagesWiring::showProgress(int value, int maximum)
-{
-    // The panel was left red with its bar shown when it was last hidden.
-    form_.ProgressBar->setMinimum(0);
-    form_.ProgressBar->setMaximum(maximum);
-    form_.ProgressBar->setValue(value);
-    form_.ProgressBar->show();
-    form_.ProgressPanel->show();
-    form_.ProgressPanel->raise();
-    form_.ProgressPanel->repaint();
-}
-
-// The check processes window messages right after each of these, which paints what they
-// scheduled.
-void CheckMessagesWiring::setProgress(int value)
-{
-    form_.ProgressBar->setValue(value);
-    form_.ProgressBar->update();
-}
-
-void CheckMessagesWiring::showProgressLabel(const QString& text)
-{
-    form_.ProgressLabel1->setText(text);
-    form_.ProgressLabel1->show();
-    form_.ProgressLabel1->raise();
-    form_.ProgressLabel1->update();
-}
-
-void CheckMessagesWiring::hideProgress()
-{
-    form_.ProgressBar->hide();
-    form_.ProgressLabel1->hide();
-}
-
-void CheckMessagesWiring::clearStatusText()
-{
-    form_.ProgressPanel->clear();
-}
-
-void CheckMessagesWiring::showStatus(const QString& text, bool success)
-{
-    showStatusText(form_.ProgressPanel, form_.ProgressBar, text,
-                   success ? StatusColour::Success : StatusColour::Working);
-}
-
-void CheckMessagesWiring::hideStatus()
-{
-    form_.ProgressLabel1->hide();
-    hideStatusPanel(form_.ProgressPanel, form_.ProgressBar);
+    return selectGroupChecked(form_, lifecycle_, error);
 }
 
 void CheckMessagesWiring::appendWorkAreaLines(const QStringList& lines)
@@ -171,23 +90,6 @@ void CheckMessagesWiring::appendWorkAreaLines(const QStringList& lines)
     const bool onEmptyLine = form_.Memo1->document()->lastBlock().text().isEmpty();
     cursor.insertText((onEmptyLine ? QString() : QStringLiteral("\n")) +
                       lines.join(QLatin1Char('\n')));
-}
-
-void CheckMessagesWiring::notice(const QString& text)
-{
-    TMsgBxDlg1* box = form_.messageBoxes().MsgBxDlg1;
-    // A check abandoned because the program is ending says nothing; the close follows.
-    if (!box || terminationRequested()) {
-        qWarning().noquote() << text;
-        return;
-    }
-    QString unused;
-    box->CentralMessagesRtn(1, text, unused);
-}
-
-void CheckMessagesWiring::processEvents()
-{
-    QCoreApplication::processEvents();
 }
 
 } // namespace vl

@@ -2,6 +2,7 @@
 
 #include "news/check_messages.h"
 #include "news/hsub.h"
+#include "ui/run_display.h"
 
 #include <QObject>
 
@@ -13,7 +14,7 @@ class WindowLifecycle;
 
 // "Check for Messages" on the main window: the button's handler and the check's view of the
 // window's controls.
-class CheckMessagesWiring final : public QObject, private CheckView
+class CheckMessagesWiring final : public QObject, private FormRunView<CheckView>
 {
     Q_OBJECT
 public:
@@ -28,22 +29,8 @@ private:
     void CheckHeadersOnly();
     bool ShowServerHigh(QString& error);
 
-    // CheckView
-    void setCheckCaption(const QString& caption) override;
-    void showServerHigh(std::int64_t serverHigh) override;
-    std::int64_t watermark() const override;
-    void setWatermark(std::int64_t watermark) override;
-    void saveRunStart(std::int64_t watermark, std::int64_t serverHigh) override;
-    void showProgress(int value, int maximum) override;
-    void setProgress(int value) override;
-    void showProgressLabel(const QString& text) override;
-    void hideProgress() override;
-    void clearStatusText() override;
-    void showStatus(const QString& text, bool success) override;
-    void hideStatus() override;
+    // CheckView, beyond what every run shares
     void appendWorkAreaLines(const QStringList& lines) override;
-    void notice(const QString& text) override;
-    void processEvents() override;
 
     TForm1& form_;
     WindowLifecycle& lifecycle_;
@@ -51,6 +38,8 @@ private:
     Clock clock_ = [] { return QDateTime::currentDateTime(); };
 };
 
-inline constexpr char kNoConnectionRestart[] = "No connection - Restart!";
+// The group selection before a check or a download: the newsgroup name goes into the GROUP
+// command as typed, so one with a control character is refused first.
+bool selectGroupChecked(TForm1& form, WindowLifecycle& lifecycle, QString& error);
 
 } // namespace vl

@@ -11,8 +11,10 @@
 #include "ui/check_messages_wiring.h"
 #include "ui/client_style.h"
 #include "ui/design_colours.h"
+#include "ui/download_wiring.h"
 #include "ui/gpg_operations_wiring.h"
 #include "ui/gpg_startup.h"
+#include "ui/message_grid.h"
 #include "ui/mint_wiring.h"
 #include "ui/nym_wizard_wiring.h"
 #include "ui/params_panel_wiring.h"
@@ -136,6 +138,10 @@ TForm1::TForm1(CredentialStore* store, QWidget* parent)
         hooks.ReturnOrigionalMsg1Click = [this] { gpgOperations_->ReturnOrigionalMsg1Click(); };
         workArea_->setHooks(std::move(hooks));
     }
+    messageGrid_ = std::make_unique<MessageGrid>(*this, *paramsPanel_, lifecycle_->buttons());
+    download_ = std::make_unique<DownloadWiring>(*this, *lifecycle_, *paramsPanel_, *messageGrid_);
+    workArea_->hooks().ClearGrid2Click = [this] { messageGrid_->ClearGrid2Click(); };
+    messageGrid_->setDecryptMessage([this] { gpgOperations_->DecryptButtonClick(); });
     mint_ = std::make_unique<MintWiring>(*this, *lifecycle_, *paramsPanel_);
     mint_->setClearSign([this] { gpgOperations_->ClearsignMessageClick(); });
     lifecycle_->setParamsPanelCloser([this] { paramsPanel_->closeSilently(); });
@@ -336,6 +342,7 @@ void TForm1::createHiddenFields()
     MaskEdit1->setEchoMode(QLineEdit::Password);
     Memo2 = named(new QPlainTextEdit(this), "Memo2");
     Memo2->hide();
+    Timer1 = named(new QTimer(this), "Timer1");
     ListBox1 = named(new QListWidget(this), "ListBox1");
     ListBox1->setSortingEnabled(true);
     ListBox1->hide();

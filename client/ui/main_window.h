@@ -23,6 +23,7 @@ class QPushButton;
 class QSpinBox;
 class QSystemTrayIcon;
 class QTableWidget;
+class QTimer;
 
 namespace vl {
 
@@ -31,6 +32,8 @@ class PassphraseControls;
 class RecipientMenus;
 struct WindowCalls;
 class CheckMessagesWiring;
+class DownloadWiring;
+class MessageGrid;
 class GpgOperationsWiring;
 class MintWiring;
 class ParamsPanelWiring;
@@ -77,6 +80,9 @@ public:
     // The Params panel with the option toggles, and "Check for Messages".
     ParamsPanelWiring& paramsPanel() { return *paramsPanel_; }
     CheckMessagesWiring& checkMessages() { return *checkMessages_; }
+    // The message grid with the downloaded messages, and "Download Messages".
+    MessageGrid& messageGrid() { return *messageGrid_; }
+    DownloadWiring& download() { return *download_; }
     // Decryption, verification, clear-signing and encryption.
     GpgOperationsWiring& gpgOperations() { return *gpgOperations_; }
     // The toolbar, the work area's commands and menus, and the message-record windows.
@@ -104,6 +110,8 @@ public:
     QPushButton* Sign1 = nullptr;
     QPushButton* Verify1 = nullptr;
     QPushButton* Symmetric1 = nullptr;
+    // The one-shot step after a click on the grid.
+    QTimer* Timer1 = nullptr;
 
     // The bar of action buttons and the Params button beside it.
     QWidget* Panel1 = nullptr;
@@ -229,6 +237,8 @@ private:
     std::unique_ptr<WindowLifecycle> lifecycle_;
     std::unique_ptr<ParamsPanelWiring> paramsPanel_;
     std::unique_ptr<CheckMessagesWiring> checkMessages_;
+    std::unique_ptr<MessageGrid> messageGrid_;
+    std::unique_ptr<DownloadWiring> download_;
     std::unique_ptr<GpgOperationsWiring> gpgOperations_;
     std::unique_ptr<WorkAreaWiring> workArea_;
     std::unique_ptr<MintWiring> mint_;

@@ -44,6 +44,8 @@ public:
 
     const WorkAreaMenus& menus() const { return menus_; }
     void setHooks(WorkAreaHooks hooks) { hooks_ = std::move(hooks); }
+    // Each part sets the hook of its own operation.
+    WorkAreaHooks& hooks() { return hooks_; }
     void setShellOpener(ShellOpener opener) { opener_ = std::move(opener); }
     // The "Sent Messages" and "Received Messages" windows, made by the main program.
     void setRecordWindows(MessageRecordWindow* sent, MessageRecordWindow* received);

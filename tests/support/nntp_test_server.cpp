@@ -143,6 +143,12 @@ void NntpTestServer::stallAt(std::string prefix, std::string partial)
     m_traps.push_back({std::move(prefix), Answer::stall(std::move(partial))});
 }
 
+void NntpTestServer::splitReplies(bool split)
+{
+    const std::lock_guard lock(m_mutex);
+    m_split = split;
+}
+
 std::string NntpTestServer::received() const
 {
     const std::lock_guard lock(m_mutex);
@@ -200,8 +206,20 @@ bool NntpTestServer::sendAll(int fd, std::string_view bytes)
 
 bool NntpTestServer::sendAnswer(int fd, const Answer& answer)
 {
-    if (answer.trickle.count() <= 0)
-        return sendAll(fd, answer.bytes) && (!answer.shared || sendAll(fd, *answer.shared));
+    if (answer.trickle.count() <= 0) {
+        bool split = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            split = m_split;
+        }
+        const std::string_view bytes = answer.bytes;
+        const std::size_t firstLine = split ? bytes.find("\r\n") : std::string_view::npos;
+        const bool sent = firstLine == std::string_view::npos
+                              ? sendAll(fd, bytes)
+                              : sendAll(fd, bytes.substr(0, firstLine + 2)) &&
+                                    sendAll(fd, bytes.substr(firstLine + 2));
+        return sent && (!answer.shared || sendAll(fd, *answer.shared));
+    }
     const std::string all = answer.bytes + (answer.shared ? *answer.shared : std::string());
     for (const char byte : all) {
         if (!sendAll(fd, std::string_view(&byte, 1)))

@@ -98,6 +98,8 @@ public:
     void dropAt(std::string prefix, std::string partial = {});
     // Likewise, but the server falls silent after partial.
     void stallAt(std::string prefix, std::string partial = {});
+    // Each answer's first line and the rest of it are written apart, as real servers do.
+    void splitReplies(bool split);
 
     // Every byte received so far, over all connections, exactly as it came.
     std::string received() const;
@@ -135,6 +137,7 @@ private:
     std::vector<std::string> m_commands;
     int m_connections = 0;
     bool m_connectionOpen = false;
+    bool m_split = false;
 
     std::thread m_thread;
 };

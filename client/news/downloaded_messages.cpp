@@ -1,0 +1,87 @@
+#include "news/downloaded_messages.h"
+
+#include "message.h"
+#include "news/overview_line.h"
+
+namespace vl {
+namespace {
+
+constexpr char kArmourBegin[] = "-----BEGIN PGP MESSAGE-----";
+
+// A line the received-messages file leaves out: it held the old closing marker's ":::" after
+// its first character.
+bool leftOut(QByteArrayView line)
+{
+    return line.indexOf(":::") > 0;
+}
+
+void appendBodyPart(QByteArrayList& out, QByteArrayView part)
+{
+    if (!leftOut(part))
+        out.append(part.toByteArray());
+}
+
+// A body line, split once before a BEGIN line that stands after its first character (a quoted
+// "> -----BEGIN PGP MESSAGE-----" becomes two lines).
+void appendBodyLine(QByteArrayList& out, QByteArrayView line)
+{
+    const qsizetype begin = line.indexOf(QByteArrayView(kArmourBegin));
+    if (begin > 0) {
+        appendBodyPart(out, line.first(begin));
+        appendBodyPart(out, line.sliced(begin));
+    } else {
+        appendBodyPart(out, line);
+    }
+}
+
+} // namespace
+
+void DownloadedMessages::append(std::int64_t number, const TIdMessage& article)
+{
+    append(number, QByteArray::fromStdString(article.BodyText()));
+}
+
+void DownloadedMessages::append(std::int64_t number, QByteArray body)
+{
+    records_.push_back({number, std::move(body)});
+}
+
+QString DownloadedMessages::messageText(int row) const
+{
+    if (row < 1 || std::size_t(row) > records_.size())
+        return {};
+    const QByteArray& body = records_[std::size_t(row - 1)].body;
+    const std::string_view text = trimControls(std::string_view(body.constData(), body.size()));
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+QByteArrayList DownloadedMessages::receivedLines() const
+{
+    QByteArrayList out;
+    for (const Record& record : records_) {
+        const QByteArray marker = kReceivedRecordPrefix + QByteArray::number(record.number);
+        QByteArrayView rest(record.body);
+        bool firstLine = true;
+        while (!rest.isEmpty()) {
+            qsizetype end = rest.indexOf("\r\n");
+            const QByteArrayView line = end < 0 ? rest : rest.first(end);
+            rest = end < 0 ? QByteArrayView() : rest.sliced(end + 2);
+            if (!firstLine) {
+                appendBodyLine(out, line);
+                continue;
+            }
+            firstLine = false;
+            // The first line follows the number unless (or until) the armour begins.
+            const qsizetype begin = line.indexOf(QByteArrayView(kArmourBegin));
+            const QByteArrayView head = begin < 0 ? line : line.first(begin);
+            out.append(leftOut(head) ? marker : marker + head.toByteArray());
+            if (begin >= 0)
+                appendBodyPart(out, line.sliced(begin));
+        }
+        if (firstLine)
+            out.append(marker);
+    }
+    return out;
+}
+
+} // namespace vl
