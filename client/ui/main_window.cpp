@@ -142,6 +142,7 @@ TForm1::TForm1(CredentialStore* store, QWidget* parent)
     download_ = std::make_unique<DownloadWiring>(*this, *lifecycle_, *paramsPanel_, *messageGrid_);
     workArea_->hooks().ClearGrid2Click = [this] { messageGrid_->ClearGrid2Click(); };
     messageGrid_->setDecryptMessage([this] { gpgOperations_->DecryptButtonClick(); });
+    gpgOperations_->setGridTimerArm([this] { messageGrid_->armTimer1(); });
     mint_ = std::make_unique<MintWiring>(*this, *lifecycle_, *paramsPanel_);
     mint_->setClearSign([this] { gpgOperations_->ClearsignMessageClick(); });
     lifecycle_->setParamsPanelCloser([this] { paramsPanel_->closeSilently(); });

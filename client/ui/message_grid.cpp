@@ -162,9 +162,14 @@ void MessageGrid::StringGrid1MouseUp()
     if (form_.DecryptyOnClick1->isChecked())
         return;
     form_.StringGrid1->setEnabled(false);
+    armTimer1();
+    form_.StringGrid1->setEnabled(true);
+}
+
+void MessageGrid::armTimer1()
+{
     form_.Timer1->setInterval(1);
     form_.Timer1->start();
-    form_.StringGrid1->setEnabled(true);
 }
 
 void MessageGrid::Timer1Timer()

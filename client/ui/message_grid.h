@@ -46,6 +46,9 @@ public:
     void StringGrid1Click();
     void StringGrid1MouseUp();
     void Timer1Timer();
+    // The one-shot step: Timer1 at 1 ms (a mouse-up without "Decrypt on click", the end of a
+    // successful decryption).
+    void armTimer1();
     void ClearGrid2Click();
 
 protected:
