@@ -6,6 +6,7 @@
 
 #include "article_pipeline.h"
 #include "latency_proxy.h"
+#include "loopback.h"
 #include "news/download_messages.h"
 #include "news/hsub.h"
 #include "nntp.h"
@@ -19,7 +20,6 @@
 #include <QDir>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <malloc.h>
@@ -107,19 +107,6 @@ double oneAtATime(std::uint16_t port, int count)
     return s;
 }
 
-int rawConnect(std::uint16_t port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    const int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    return fd;
-}
-
 // Reads until the buffer ends with tail (or total bytes have come when tail is empty).
 std::size_t readUntil(int fd, std::string& buffer, std::string_view tail, std::size_t total = 0)
 {
@@ -144,7 +131,7 @@ std::size_t readUntil(int fd, std::string& buffer, std::string_view tail, std::s
 // The same bytes as every article reply, in one stream.
 double streamed(std::uint16_t port, std::size_t total)
 {
-    const int fd = rawConnect(port);
+    const int fd = vl::test::connectLoopback(port);
     std::string buffer;
     readUntil(fd, buffer, "\r\n"); // greeting
     buffer.clear();
@@ -160,7 +147,7 @@ double streamed(std::uint16_t port, std::size_t total)
 // The least a client can do one at a time: write the request, read to the final ".".
 double minimalFetch(std::uint16_t port, int count)
 {
-    const int fd = rawConnect(port);
+    const int fd = vl::test::connectLoopback(port);
     std::string buffer;
     readUntil(fd, buffer, "\r\n");
     const std::string group = std::string("GROUP ") + kGroup + "\r\n";

@@ -1,6 +1,7 @@
 #include "latency_proxy.h"
 
-#include <arpa/inet.h>
+#include "loopback.h"
+
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -8,7 +9,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
@@ -19,23 +19,6 @@ namespace vl::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int connectLoopback(std::uint16_t port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0) {
-        if (fd >= 0)
-            close(fd);
-        return -1;
-    }
-    const int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    return fd;
-}
 
 // One direction: a reader takes chunks as they arrive and stamps them, a writer hands each on
 // once its time has come.
@@ -141,17 +124,11 @@ struct LatencyProxy::Link
 LatencyProxy::LatencyProxy(std::uint16_t upstreamPort, std::chrono::milliseconds delay)
     : m_upstreamPort(upstreamPort), m_delay(delay)
 {
-    m_listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (m_listenFd < 0 || bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), length) < 0 ||
-        listen(m_listenFd, 8) < 0 ||
-        getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length) < 0 ||
-        pipe2(m_wakeFds, O_CLOEXEC) < 0)
+    m_listenFd = listenOnLoopback(m_port);
+    if (pipe2(m_wakeFds, O_CLOEXEC) < 0) {
+        close(m_listenFd);
         throw std::runtime_error("cannot start the latency proxy");
-    m_port = ntohs(address.sin_port);
+    }
     m_thread = std::thread([this] { run(); });
 }
 
@@ -176,16 +153,9 @@ LatencyProxy::~LatencyProxy()
 void LatencyProxy::run()
 {
     for (;;) {
-        pollfd fds[2] = {{m_listenFd, POLLIN, 0}, {m_wakeFds[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0 && errno != EINTR)
-            return;
-        if (fds[1].revents)
-            return;
-        if (!(fds[0].revents & POLLIN))
-            continue;
-        const int client = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        const int client = acceptUnlessWoken(m_listenFd, m_wakeFds[0]);
         if (client < 0)
-            continue;
+            return;
         const int on = 1;
         setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         const int server = connectLoopback(m_upstreamPort);

@@ -1,12 +1,12 @@
 #include "nntp_test_server.h"
 
+#include "loopback.h"
+
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <openssl/sha.h>
 #include <poll.h>
 #include <random>
@@ -27,26 +27,6 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
             std::tolower(static_cast<unsigned char>(prefix[i])))
             return false;
     return true;
-}
-
-int listenOnLoopback(std::uint16_t& port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        throw std::runtime_error("socket failed");
-    const int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) < 0 || listen(fd, 8) < 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) < 0) {
-        close(fd);
-        throw std::runtime_error("cannot listen on 127.0.0.1");
-    }
-    port = ntohs(address.sin_port);
-    return fd;
 }
 
 std::string dotStuffed(std::string_view text)
@@ -235,16 +215,9 @@ bool NntpTestServer::sendAnswer(int fd, const Answer& answer)
 void NntpTestServer::run()
 {
     for (;;) {
-        pollfd fds[2] = {{m_listenFd, POLLIN, 0}, {m_wakeFds[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0 && errno != EINTR)
-            return;
-        if (fds[1].revents)
-            return;
-        if (!(fds[0].revents & POLLIN))
-            continue;
-        const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        const int fd = acceptUnlessWoken(m_listenFd, m_wakeFds[0]);
         if (fd < 0)
-            continue;
+            return;
         {
             const std::lock_guard lock(m_mutex);
             ++m_connections;

@@ -4,6 +4,7 @@
 #include "form_fixture.h"
 #include "news/check_messages.h"
 #include "news/hsub.h"
+#include "news_test_group.h"
 #include "nntp.h"
 #include "nntp_test_server.h"
 #include "pause.h"
@@ -84,14 +85,10 @@ public:
     void processEvents() override {}
 };
 
-const char kGroup[] = "alt.anonymous.messages";
-const char kSecret[] = "my secret subject";
-const std::string kDate = "Mon, 21 Dec 2026 10:00:00 +0000";
-
-std::string hSub(std::uint8_t seed)
-{
-    return test::hSubFor({seed, 1, 2, 3, 4, 5, 6, 7}, kSecret);
-}
+using test::hSub;
+using test::kDate;
+using test::kGroup;
+using test::kSecret;
 
 std::string overviewLine(std::int64_t number, const std::string& subject, const std::string& from,
                          const std::string& lines, bool fieldAfterLines)
@@ -130,15 +127,8 @@ protected:
         nntp.SetPort(server->port());
         nntp.SetReadTimeout(std::chrono::milliseconds(300));
         nntp.NntpConnect();
-        NntpCheckServer checkServer(nntp, [&](QString& error) {
-            try {
-                nntp.NntpSelectGroup(kGroup);
-                return true;
-            } catch (const std::exception& e) {
-                error = QString::fromLatin1(e.what());
-                return false;
-            }
-        });
+        NntpCheckServer checkServer(nntp,
+                                    [&](QString& error) { return test::selectGroup(nntp, error); });
         const QString secret = QString::fromLatin1(kSecret);
         HSubTest hSubTest;
         CheckForMessages check(

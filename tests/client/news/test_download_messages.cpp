@@ -2,6 +2,7 @@
 #include "file_helpers.h"
 #include "news/download_messages.h"
 #include "news/hsub.h"
+#include "news_test_group.h"
 #include "nntp.h"
 #include "nntp_test_server.h"
 #include "pause.h"
@@ -78,14 +79,10 @@ public:
     }
 };
 
-const char kGroup[] = "alt.anonymous.messages";
-const char kSecret[] = "my secret subject";
-const std::string kDate = "Mon, 21 Dec 2026 10:00:00 +0000";
-
-std::string hSub(std::uint8_t seed)
-{
-    return test::hSubFor({seed, 1, 2, 3, 4, 5, 6, 7}, kSecret);
-}
+using test::hSub;
+using test::kDate;
+using test::kGroup;
+using test::kSecret;
 
 std::string overviewLine(std::int64_t number, const std::string& subject, const std::string& lines)
 {
@@ -134,17 +131,7 @@ protected:
         if (!nntp.NntpIsConnected())
             nntp.NntpConnect();
         NntpDownloadServer downloadServer(
-            nntp,
-            [&](QString& error) {
-                try {
-                    nntp.NntpSelectGroup(kGroup);
-                    return true;
-                } catch (const std::exception& e) {
-                    error = QString::fromLatin1(e.what());
-                    return false;
-                }
-            },
-            3);
+            nntp, [&](QString& error) { return test::selectGroup(nntp, error); }, 3);
         HSubMatcher hSub(QString::fromLatin1(kSecret));
         DownloadMessages download(
             downloadServer, view, store,

@@ -10,6 +10,7 @@
 #include "msgbox_kinds.h"
 #include "nntp_test_server.h"
 #include "pause.h"
+#include "startable_folder.h"
 #include "startup/persisted_settings.h"
 #include "startup/program_folder.h"
 #include "stunnel_fixture.h"
@@ -54,13 +55,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         setProgramFolder(dir.path());
-        for (const char* sub : {"System", "Stunnel", "Mixmaster", "GnuPG"})
-            QDir(dir.path()).mkdir(QLatin1String(sub));
-        write("System/trustedkey.asc", "12345678DEADBEEF\r\n");
-        write("Mixmaster/mix.cfg", "SENDMAIL old\r\n");
-        write("Stunnel/stunnel", "");
-        write("Stunnel/rec.cfg", "foreground = yes\n");
-        write("param.txt", "stunneldelay=1000\r\n");
+        test::layOutStartableFolder({"GnuPG"});
         writeProgram("GnuPG/gpg", kGpgScript);
         writeProgram("GnuPG/gpgconf", "#!/bin/sh\nexit 0\n"); // the agent's cache flush
         write("vesperline.ini", "[Form1]\r\n"
@@ -100,9 +95,7 @@ protected:
 
     void write(const char* name, const QByteArray& bytes) const
     {
-        QFile f(programFolder() + QLatin1String(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name;
-        f.write(bytes);
+        test::writeInProgramFolder(name, bytes);
     }
     void writeProgram(const char* name, const QByteArray& script) const
     {
@@ -111,11 +104,7 @@ protected:
                                                                          QFileDevice::WriteOwner |
                                                                          QFileDevice::ExeOwner);
     }
-    QByteArray read(const char* name) const
-    {
-        QFile f(programFolder() + QLatin1String(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray read(const char* name) const { return test::readInProgramFolder(name); }
 
     // Counts the modal boxes that come up; the first one gets action, and any later one is a
     // box that waits although the program was told to end: a failure, closed here so the test

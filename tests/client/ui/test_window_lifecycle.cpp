@@ -6,6 +6,7 @@
 #include "pause.h"
 #include "silent_abort.h"
 #include "small_filesystem.h"
+#include "startable_folder.h"
 #include "startup/persisted_settings.h"
 #include "startup/program_folder.h"
 #include "ui/main_window.h"
@@ -54,13 +55,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         setProgramFolder(dir.path());
-        for (const char* sub : {"System", "Stunnel", "Mixmaster"})
-            QDir(dir.path()).mkdir(QLatin1String(sub));
-        write("System/trustedkey.asc", "12345678DEADBEEF\r\n");
-        write("Mixmaster/mix.cfg", "SENDMAIL old\r\n");
-        write("Stunnel/stunnel", "");
-        write("Stunnel/rec.cfg", "foreground = yes\n");
-        write("param.txt", "stunneldelay=1000\r\n");
+        test::layOutStartableFolder();
         store.write(SettingsStorage::subjectSecretName(dir.path()),
                     QStringLiteral("secret subject"));
         previousQuery = setModifierQuery([this] { return modifiers; });
@@ -77,15 +72,9 @@ protected:
 
     void write(const char* name, const QByteArray& bytes) const
     {
-        QFile f(programFolder() + QLatin1String(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name;
-        f.write(bytes);
+        test::writeInProgramFolder(name, bytes);
     }
-    QByteArray read(const char* name) const
-    {
-        QFile f(programFolder() + QLatin1String(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray read(const char* name) const { return test::readInProgramFolder(name); }
 
     // vesperline.ini of a configured client, with extra lines of the test.
     void writeIni(const QByteArray& extra = {}, int port = -1)
