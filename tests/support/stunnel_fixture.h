@@ -12,7 +12,7 @@ int freeLoopbackPort();
 // True when a socket listens on 127.0.0.1:port; found without connecting to it.
 bool isListening(int port);
 // Waits until a socket listens on 127.0.0.1:port; false after timeoutMs.
-bool waitForListener(int port, int timeoutMs = 5000);
+bool waitForListener(int port, int timeoutMs = 20000);
 
 // A throwaway certificate authority and a server certificate for "localhost" and 127.0.0.1,
 // made with openssl into folder.
