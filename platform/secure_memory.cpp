@@ -1,5 +1,6 @@
 #include "secure_memory.h"
 
+#include <algorithm>
 #include <string.h>
 
 namespace vl {
@@ -30,6 +31,17 @@ void wipe(std::string& bytes)
 {
     secureWipe(bytes.data(), bytes.size());
     bytes.clear();
+}
+
+QByteArray secretBetween(QByteArrayView before, const QString& secret, QByteArrayView after)
+{
+    QByteArray utf8 = secret.toUtf8();
+    QByteArray joined(before.size() + utf8.size() + after.size(), Qt::Uninitialized);
+    char* out = std::copy(before.begin(), before.end(), joined.data());
+    out = std::copy(utf8.cbegin(), utf8.cend(), out);
+    std::copy(after.begin(), after.end(), out);
+    wipe(utf8);
+    return joined;
 }
 
 } // namespace vl

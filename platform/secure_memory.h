@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <cstddef>
 #include <string>
@@ -15,5 +16,9 @@ void secureWipe(void* data, std::size_t size);
 void wipe(QString& text);
 void wipe(QByteArray& bytes);
 void wipe(std::string& bytes);
+
+// before, the secret as UTF-8, then after, in one buffer made at its final size, so that no
+// reallocation leaves a copy of the secret behind; the passing UTF-8 copy is wiped.
+QByteArray secretBetween(QByteArrayView before, const QString& secret, QByteArrayView after);
 
 } // namespace vl

@@ -276,12 +276,7 @@ ProcessRequest gpgRequest(const GpgSettings& settings, const GpgRun& run)
     request.statusFdOption = QStringLiteral("--status-fd");
     request.output = run.captureOutput ? OutputMode::Capture : OutputMode::Discard;
     if (run.passphrase) {
-        // Built at its final size, so no reallocation leaves an unwiped copy behind.
-        QByteArray utf8 = run.passphrase->toUtf8();
-        QByteArray line(utf8.size() + 1, '\n');
-        std::copy(utf8.cbegin(), utf8.cend(), line.begin());
-        wipe(utf8);
-        request.input = std::move(line);
+        request.input = secretBetween({}, *run.passphrase, "\n");
         request.inputIsSecret = true;
     }
     return request;

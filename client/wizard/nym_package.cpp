@@ -1,9 +1,9 @@
 #include "wizard/nym_package.h"
 
+#include "mixmaster/work_area_lines.h"
 #include "secure_memory.h"
 
 #include <QStringList>
-#include <algorithm>
 
 namespace vl {
 
@@ -59,22 +59,9 @@ QByteArray keyGenerationParameters(const QString& name, const QString& email,
     QByteArray before;
     for (const QString& line : shown)
         before += line.toUtf8() + "\r\n";
-    const QByteArray after = "%commit\r\n%echo Public and secret keys have been generated!\r\n";
-
-    // Built at its final size around the passphrase, so no reallocation leaves a copy behind.
-    QByteArray secret = passphrase.toUtf8();
-    static constexpr char label[] = "Passphrase: ";
-    const qsizetype labelSize = sizeof label - 1;
-    QByteArray text(before.size() + labelSize + secret.size() + 2 + after.size(), '\0');
-    char* out = text.data();
-    out = std::copy(before.cbegin(), before.cend(), out);
-    out = std::copy(label, label + labelSize, out);
-    out = std::copy(secret.cbegin(), secret.cend(), out);
-    *out++ = '\r';
-    *out++ = '\n';
-    std::copy(after.cbegin(), after.cend(), out);
-    wipe(secret);
-    return text;
+    before += "Passphrase: ";
+    return secretBetween(before, passphrase,
+                         "\r\n%commit\r\n%echo Public and secret keys have been generated!\r\n");
 }
 
 QByteArray nymPackageText(const QByteArray& publicKeyArmour, const QString& hSub)
@@ -82,30 +69,17 @@ QByteArray nymPackageText(const QByteArray& publicKeyArmour, const QString& hSub
     QByteArray key = withCrLf(publicKeyArmour);
     if (!key.isEmpty() && !key.endsWith("\r\n"))
         key += "\r\n";
-    // Built at its final size around the hSub string, as the parameters are around the passphrase.
-    QByteArray secret = hSub.toUtf8();
-    static constexpr char label[] = "Hsub: ";
-    const qsizetype labelSize = sizeof label - 1;
-    QByteArray text(key.size() + labelSize + secret.size(), '\0');
-    char* out = std::copy(key.cbegin(), key.cend(), text.data());
-    out = std::copy(label, label + labelSize, out);
-    std::copy(secret.cbegin(), secret.cend(), out);
-    wipe(secret);
-    return text;
+    key += "Hsub: ";
+    return secretBetween(key, hSub, {});
 }
 
 QString nymConfigurationMessage(const QString& configAddress, const QString& encryptedArmour)
 {
-    QString message = QStringLiteral("To: ") + configAddress +
-                      QStringLiteral("\r\nChain: *,*,*;copies=3;\r\nSubject: No Subject\r\n\r\n");
-    QString body = encryptedArmour;
-    body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList lines = body.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.removeLast();
-    for (const QString& line : lines)
-        message += line + QLatin1String("\r\n");
-    return message;
+    QStringList lines = {QStringLiteral("To: ") + configAddress,
+                         QStringLiteral("Chain: *,*,*;copies=3;"),
+                         QStringLiteral("Subject: No Subject"), QString()};
+    addLines(lines, encryptedArmour);
+    return lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n");
 }
 
 QByteArray fillNymPlaceholder(const QByteArray& mintHeaders, const QString& name)
