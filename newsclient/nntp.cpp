@@ -350,14 +350,14 @@ void TIdNNTP::NntpOverview(std::string_view range, std::vector<std::string>& lin
     }
 }
 
-void TIdNNTP::NntpForEachOverviewLine(std::int64_t first, std::int64_t last,
-                                      const LineHandler& onLine)
+void TIdNNTP::NntpForEachOverviewBlock(std::int64_t first, std::int64_t last,
+                                       const BlockHandler& onBlock)
 {
     const std::string range = std::to_string(first) + "-" + std::to_string(last);
     overviewCommand(range);
     const std::size_t most = overviewLinesOf(first, last);
     try {
-        m_connection.ForEachDotLine(onLine, {most, unlimited});
+        m_connection.ForEachDotLineBlock(onBlock, {most, unlimited});
     } catch (const EIdListTooLong&) {
         throw EIdListTooLong(overviewTooLong(range, most));
     }

@@ -36,6 +36,7 @@ public:
     using Milliseconds = TcpConnection::Milliseconds;
     using ReplyCodes = std::initializer_list<int>;
     using LineHandler = TcpConnection::LineHandler;
+    using BlockHandler = TcpConnection::BlockHandler;
     using AbortCheck = TcpConnection::AbortCheck;
 
     // The most lines a capability list may hold, and the most bytes of an article.
@@ -83,14 +84,15 @@ public:
     void NntpSelectGroup(std::string_view group);
     // Appends the overview lines of range ("first-last") to lines.
     void NntpOverview(std::string_view range, std::vector<std::string>& lines);
-    // The overview of the articles first to last, each line handed to onLine as it arrives:
-    // a view straight into the receive buffer, dot-unstuffed, without its line end and valid
-    // only during the call, so that nothing of the list is held and its processing runs while
-    // the rest is still on its way. The reply codes, the OVER or XOVER choice and the failures
-    // are those of NntpOverview; a list of more than last - first + 1 lines raises
-    // EIdListTooLong. An exception from onLine leaves the list unread and the connection out of
-    // step: the handler should note what it must and let the list run to its end.
-    void NntpForEachOverviewLine(std::int64_t first, std::int64_t last, const LineHandler& onLine);
+    // The overview of the articles first to last, handed to onBlock as it arrives: blocks of
+    // lines straight from the receive buffer, dot-unstuffed and without their line ends
+    // (TcpConnection::ForEachDotLineBlock), so that nothing of the list is held and its
+    // processing runs while the rest is still on its way. The reply codes, the OVER or XOVER
+    // choice and the failures are those of NntpOverview; a list of more than last - first + 1
+    // lines raises EIdListTooLong. An exception from onBlock before the list has ended closes
+    // the connection and is raised.
+    void NntpForEachOverviewBlock(std::int64_t first, std::int64_t last,
+                                  const BlockHandler& onBlock);
     // False when the server has no such article; msg is then left as it was.
     bool NntpFetchArticle(TIdMessage& msg, std::int64_t number);
     // For pipelined commands (RFC 3977 section 3.5): command lines (each with its CR LF, built

@@ -21,6 +21,9 @@ namespace {
 // Far above any NNTP line; a peer that never ends its line cannot take all memory.
 constexpr std::size_t maxLineLength = 4 * 1024 * 1024;
 
+// How long the lines of a list that has arrived wait for more before they go out.
+constexpr TcpConnection::Milliseconds kBlockHold{1};
+
 std::string errorText(int errorCode)
 {
     char text[256] = {};
@@ -217,6 +220,12 @@ void TcpConnection::waitFor(short events)
     }
 }
 
+bool TcpConnection::readableWithin(Milliseconds timeout)
+{
+    pollfd p{m_fd, POLLIN, 0};
+    return poll(&p, 1, pollMs(timeout)) > 0;
+}
+
 void TcpConnection::WriteAll(std::string_view bytes)
 {
     if (m_fd < 0)
@@ -253,6 +262,12 @@ std::size_t TcpConnection::WriteSome(std::string_view bytes)
 
 void TcpConnection::fill()
 {
+    makeRoom();
+    receive();
+}
+
+void TcpConnection::makeRoom()
+{
     if (m_fd < 0)
         throw EIdNotConnected();
     // The unread rest (a line begun) goes to the front, so that every read has the whole buffer:
@@ -271,25 +286,38 @@ void TcpConnection::fill()
                                         std::to_string(maxLineLength) + " bytes.");
         }
     }
+}
+
+bool TcpConnection::receiveNow()
+{
+    if (m_fd < 0)
+        throw EIdNotConnected();
     for (;;) {
         const ssize_t n = recv(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end, 0);
         if (n > 0) {
             m_end += static_cast<std::size_t>(n);
             m_replyBytes += static_cast<std::size_t>(n);
-            return;
+            return true;
         }
         if (n == 0) {
             Close();
             throw EIdConnClosedGracefully();
         }
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            // Only before a wait: what has arrived is acknowledged at once, so a server that
-            // holds its next piece until then never waits for a delayed ACK. While data keeps
-            // coming, the kernel's own pacing of ACKs is left alone.
-            keepAckingQuickly();
-            waitFor(POLLIN);
-        } else if (errno != EINTR)
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return false;
+        if (errno != EINTR)
             fail(errno, "recv");
+    }
+}
+
+void TcpConnection::receive()
+{
+    while (!receiveNow()) {
+        // Only before a wait: what has arrived is acknowledged at once, so a server that holds
+        // its next piece until then never waits for a delayed ACK. While data keeps coming, the
+        // kernel's own pacing of ACKs is left alone.
+        keepAckingQuickly();
+        waitFor(POLLIN);
     }
 }
 
@@ -320,24 +348,129 @@ std::string TcpConnection::ReadLine()
     return std::string(nextLine());
 }
 
-std::size_t TcpConnection::ForEachDotLine(const LineHandler& onLine, ListLimits limits)
+std::size_t TcpConnection::ForEachDotLineBlock(const BlockHandler& onBlock, ListLimits limits)
 {
     std::size_t count = 0;
     std::size_t bytes = 0;
-    for (;;) {
-        std::string_view line = nextLine();
-        if (line.size() == 1 && line[0] == '.')
-            return count;
-        if (count == limits.lines || line.size() > limits.bytes - bytes) {
-            Close();
-            throw EIdListTooLong("The server's list does not end.");
+    m_block.clear();
+    try {
+        std::size_t scanned = m_begin; // no line end before it
+        for (;;) {
+            const void* lf = std::memchr(m_buffer.data() + scanned, '\n', m_end - scanned);
+            if (!lf) {
+                // No whole line left. The lines so far go out before the buffer is refilled
+                // from its front, and before a wait.
+                const std::size_t pending = m_end - m_begin;
+                if (m_end == m_buffer.size()) {
+                    if (m_block.empty())
+                        makeRoom();
+                    else
+                        handOver(onBlock);
+                }
+                if (!receiveNow()) {
+                    // On a fast line the next piece is a moment away, and the block fills
+                    // further: fewer, larger blocks. When the line falls silent the block goes
+                    // out before the wait.
+                    keepAckingQuickly();
+                    if (m_block.empty() || !readableWithin(kBlockHold)) {
+                        if (!m_block.empty())
+                            handOver(onBlock);
+                        receive();
+                    } else if (!receiveNow()) {
+                        receive();
+                    }
+                }
+                scanned = m_begin + pending;
+                continue;
+            }
+            const std::size_t at =
+                static_cast<std::size_t>(static_cast<const char*>(lf) - m_buffer.data());
+            std::size_t begin = m_begin;
+            std::size_t size = (at > begin && m_buffer[at - 1] == '\r' ? at - 1 : at) - begin;
+            m_begin = scanned = at + 1;
+            if (size == 1 && m_buffer[begin] == '.')
+                break;
+            if (count == limits.lines || size > limits.bytes - bytes)
+                throw EIdListTooLong("The server's list does not end.");
+            ++count;
+            bytes += size;
+            if (size >= 2 && m_buffer[begin] == '.' && m_buffer[begin + 1] == '.') {
+                ++begin;
+                --size;
+            }
+            m_block.m_lines.push_back({begin, size});
         }
-        ++count;
-        bytes += line.size();
-        if (line.size() >= 2 && line[0] == '.' && line[1] == '.')
-            line.remove_prefix(1);
-        onLine(line);
+    } catch (...) {
+        // The lines that arrived whole are the list as far as it came; the stream has lost its
+        // place, so nothing more is read from it.
+        Close();
+        if (!m_block.empty()) {
+            try {
+                handOver(onBlock);
+            } catch (...) {
+                // The list's own failure is the one to tell.
+            }
+        }
+        throw;
     }
+    // The list has ended and the stream is in step, whatever the handler does with the last
+    // lines.
+    if (!m_block.empty())
+        handOverLast(onBlock);
+    return count;
+}
+
+void TcpConnection::handOver(const BlockHandler& onBlock)
+{
+    // The block takes the buffer its lines lie in; the line begun moves to the front of the
+    // other buffer, which is as large, so a long line in progress still fits.
+    std::swap(m_block.m_bytes, m_buffer);
+    const std::size_t pending = m_end - m_begin;
+    if (m_buffer.size() < m_block.m_bytes.size())
+        m_buffer.resize(m_block.m_bytes.size());
+    std::memcpy(m_buffer.data(), m_block.m_bytes.data() + m_begin, pending);
+    m_begin = 0;
+    m_end = pending;
+    deliver(onBlock);
+}
+
+void TcpConnection::handOverLast(const BlockHandler& onBlock)
+{
+    // What follows the list stays in the buffer for the next reply: the block takes a copy of
+    // its lines, unless nothing follows.
+    if (m_begin == m_end) {
+        handOver(onBlock);
+        return;
+    }
+    const std::size_t first = m_block.m_lines.front().begin;
+    const std::size_t last = m_block.m_lines.back().begin + m_block.m_lines.back().size;
+    if (m_block.m_bytes.size() < last - first)
+        m_block.m_bytes.resize(last - first);
+    std::memcpy(m_block.m_bytes.data(), m_buffer.data() + first, last - first);
+    for (LineBlock::Span& span : m_block.m_lines)
+        span.begin -= first;
+    deliver(onBlock);
+}
+
+void TcpConnection::deliver(const BlockHandler& onBlock)
+{
+    // Emptied even when the handler raises, so that no line is handed over twice.
+    struct Emptied
+    {
+        LineBlock& block;
+        ~Emptied() { block.clear(); }
+    } emptied{m_block};
+    onBlock(m_block);
+}
+
+std::size_t TcpConnection::ForEachDotLine(const LineHandler& onLine, ListLimits limits)
+{
+    return ForEachDotLineBlock(
+        [&onLine](LineBlock& block) {
+            for (std::size_t i = 0; i < block.size(); ++i)
+                onLine(block.line(i));
+        },
+        limits);
 }
 
 void TcpConnection::ReadDotList(std::vector<std::string>& lines, ListLimits limits)

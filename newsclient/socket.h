@@ -1,5 +1,7 @@
 #pragma once
 
+#include "line_block.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -18,6 +20,9 @@ public:
     using Milliseconds = std::chrono::milliseconds;
     // One line without its line end; the view is valid only during the call.
     using LineHandler = std::function<void(std::string_view line)>;
+    // Lines of a list as they arrived. The handler may keep them by swapping the block with
+    // another (one it has finished with, or a new one); the block it leaves is reused.
+    using BlockHandler = std::function<void(LineBlock& block)>;
     // Asked while a wait goes on (about every tenth of a second): true ends the wait with
     // EIdAborted.
     using AbortCheck = std::function<bool()>;
@@ -52,6 +57,8 @@ public:
     void SetAbortCheck(AbortCheck check) { m_abortCheck = std::move(check); }
 
     static constexpr std::size_t kReplyBytesPerSecond = 16 * 1024;
+    // The receive buffer: a long overview arrives in reads (and blocks) of up to this much.
+    static constexpr std::size_t kBufferSize = 256 * 1024;
 
     void WriteAll(std::string_view bytes);
     // Writes what the socket takes now, without waiting; the number of bytes written.
@@ -59,9 +66,15 @@ public:
     // One line without its line end (CR LF or a bare LF). The peer closing before the line ended
     // raises EIdConnClosedGracefully.
     std::string ReadLine();
-    // Hands each line up to the line "." (not included) to onLine straight from the receive
-    // buffer, with one "." removed from lines that begin ".."; returns the number of lines.
-    // A list longer than limits raises EIdListTooLong and closes the connection.
+    // Hands the lines up to the line "." (not included) to onBlock in blocks straight from the
+    // receive buffer, with one "." removed from lines that begin ".."; returns the number of
+    // lines. A block goes out when the buffer is full, and when no more data comes within a
+    // millisecond, so that no line that has arrived waits long on the network. When the list fails
+    // (a list longer than limits raises EIdListTooLong) or the handler raises, the connection is
+    // closed, the lines that arrived whole and were not handed over yet are handed over, and the
+    // failure raised.
+    std::size_t ForEachDotLineBlock(const BlockHandler& onBlock, ListLimits limits);
+    // The same, a line at a time.
     std::size_t ForEachDotLine(const LineHandler& onLine, ListLimits limits);
     // The same lines appended to lines.
     void ReadDotList(std::vector<std::string>& lines, ListLimits limits);
@@ -69,8 +82,15 @@ public:
 private:
     std::string_view nextLine();
     void fill();
+    void makeRoom();
+    bool receiveNow();
+    void receive();
+    void handOver(const BlockHandler& onBlock);
+    void handOverLast(const BlockHandler& onBlock);
+    void deliver(const BlockHandler& onBlock);
     void fail(int errorCode, const std::string& what);
     void waitFor(short events);
+    bool readableWithin(Milliseconds timeout);
     void keepAckingQuickly() noexcept;
 
     int m_fd = -1;
@@ -80,9 +100,11 @@ private:
     std::size_t m_replyBytes = 0;
     AbortCheck m_abortCheck;
     std::chrono::steady_clock::time_point m_lastAbortCheck{};
-    std::vector<char> m_buffer = std::vector<char>(64 * 1024);
+    std::vector<char> m_buffer = std::vector<char>(kBufferSize);
     std::size_t m_begin = 0;
     std::size_t m_end = 0;
+    // The lines of m_buffer not yet handed over; between lists its bytes are the spare buffer.
+    LineBlock m_block;
 };
 
 } // namespace vl

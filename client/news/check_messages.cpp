@@ -2,7 +2,7 @@
 
 #include "errors.h"
 #include "news/overview_line.h"
-#include "news/overview_line_worker.h"
+#include "news/overview_line_workers.h"
 #include "nntp.h"
 #include "pause.h"
 
@@ -39,11 +39,11 @@ std::int64_t articlesAfter(std::int64_t watermark, std::int64_t serverHigh)
     return count;
 }
 
-// The overview lines of one check, taken one at a time as they arrive. The reader only counts
-// each line and queues it; a worker thread (OverviewLineWorker) parses it as far as it must and
-// runs the hSub test while the next lines are read, and what it found comes back in article
-// order. What the window shows (progress, work-area lines) goes out at most about 30 times a
-// second.
+// The overview lines of one check, taken a block at a time as they arrive. The reader only
+// counts the lines and queues the block; worker threads (OverviewLineWorkers) parse each line as
+// far as they must and run the hSub test while the next lines are read, and what they found
+// comes back in article order. What the window shows (progress, work-area lines) goes out at
+// most about 30 times a second.
 class CheckForMessages::Scan
 {
 public:
@@ -52,38 +52,40 @@ public:
         : check_(check), view_(check.view_), settings_(settings), log_(log),
           maximum_(progressMaximum(articles)),
           throttle_(PaintThrottle::kDefaultInterval, check.paintClock_),
-          worker_([this](std::string_view line) { return examine(line); },
-                  [this](std::string_view line, OverviewLineWorker::Outcome outcome) {
-                      decided(line, outcome);
-                  })
+          workers_([this](std::string_view line) { return examine(line); },
+                   [this](std::string_view line, OverviewLineWorkers::Outcome outcome) {
+                       decided(line, outcome);
+                   })
     {
     }
 
-    void line(std::string_view text)
+    void lines(LineBlock& block)
     {
         // After a line without a number the rest of the list is only read to its end, so that
         // the conversation stays in step.
-        if (badLine_)
+        if (badLine_ || block.empty())
             return;
         showBar();
         if (throttle_.due()) {
-            // Only the line being painted is read here; one without a number fails later.
-            if (const auto number = parseOverviewNumberAndSubject(text).number)
-                paint(index_, *number);
+            // Only the newest line is read here; one without a number fails later.
+            if (const auto number = parseOverviewNumberAndSubject(block.back()).number)
+                paint(index_ + block.size() - 1, *number);
         }
-        ++index_;
-        worker_.queue(text);
+        index_ += block.size();
+        if (const auto number = parseOverviewNumberAndSubject(block.back()).number)
+            lastNumber_ = *number;
+        workers_.queue(block);
     }
 
     // The list has ended (or broken off): every line's outcome is in, the last line is shown and
     // every match is in the work area. False after a line without a number.
     bool finish(bool listComplete)
     {
-        worker_.collectAll();
+        workers_.collectAll();
         if (listComplete)
             showBar();
-        if (listComplete && !badLine_ && examined_ > 0)
-            paint(examined_ - 1, lastNumber_);
+        if (listComplete && !badLine_ && index_ > 0)
+            paint(index_ - 1, lastNumber_);
         flushWorkArea();
         return !badLine_;
     }
@@ -101,7 +103,7 @@ private:
     // On the worker: the number and subject; the rest of the line only for a subject that is
     // tested and matches. A subject of 48 characters is tested; one of another length only when
     // its line is over the length limit (and then whatever its length).
-    OverviewLineWorker::Outcome examine(std::string_view text) const
+    OverviewLineWorkers::Outcome examine(std::string_view text) const
     {
         const OverviewLine head = parseOverviewNumberAndSubject(text);
         if (!head.number)
@@ -112,8 +114,9 @@ private:
         return {*head.number, tested && check_.isForUser_(head.subject) ? ForUser : Nothing};
     }
 
-    // Back on the reader's thread, in article order.
-    void decided(std::string_view text, OverviewLineWorker::Outcome outcome)
+    // Back on the reader's thread, in article order: the lines without a number and the
+    // matches.
+    void decided(std::string_view text, OverviewLineWorkers::Outcome outcome)
     {
         if (badLine_)
             return;
@@ -121,10 +124,6 @@ private:
             badLine_ = true;
             return;
         }
-        ++examined_;
-        lastNumber_ = outcome.number;
-        if (outcome.kind != ForUser)
-            return;
         const OverviewLine line = parseOverviewLine(text);
         const std::int64_t number = outcome.number;
         if (exceedsLengthLimit(line, settings_.maxMsgLen)) {
@@ -150,7 +149,7 @@ private:
 
     void paint(std::size_t index, std::int64_t number)
     {
-        worker_.collectReady();
+        workers_.collectReady();
         view_.setProgress(progressValue(index));
         view_.showProgressLabel(QString::number(number));
         flushWorkArea();
@@ -172,13 +171,12 @@ private:
     int maximum_;
     PaintThrottle throttle_;
     QStringList workAreaLines_;
-    std::size_t index_ = 0;    // lines queued
-    std::size_t examined_ = 0; // lines back from the worker with a number
-    std::int64_t lastNumber_ = 0;
+    std::size_t index_ = 0;       // lines queued
+    std::int64_t lastNumber_ = 0; // of the last line queued
     bool barShown_ = false;
     bool badLine_ = false;
-    // Last: its worker stops before the rest goes.
-    OverviewLineWorker worker_;
+    // Last: its threads stop before the rest goes.
+    OverviewLineWorkers workers_;
 };
 
 NntpCheckServer::NntpCheckServer(TIdNNTP& nntp, GroupSelection showServerHigh)
@@ -197,10 +195,10 @@ std::int64_t NntpCheckServer::serverHigh() const
 }
 
 CheckServer::Overview NntpCheckServer::overview(std::int64_t first, std::int64_t last,
-                                                const LineHandler& onLine, QString& error)
+                                                const BlockHandler& onBlock, QString& error)
 {
     try {
-        nntp_.NntpForEachOverviewLine(first, last, onLine);
+        nntp_.NntpForEachOverviewBlock(first, last, onBlock);
         return Overview::Lines;
     } catch (const EIdReplyRFCError& e) {
         if (e.ReplyCode() == kNoArticlesInRange)
@@ -256,7 +254,7 @@ CheckResult CheckForMessages::CheckHeadersOnly(const CheckSettings& settings)
         watermark < std::numeric_limits<std::int64_t>::max() ? watermark + 1 : watermark;
     Scan scan(*this, settings, log, articles);
     const CheckServer::Overview overview = server_.overview(
-        first, serverHigh, [&scan](std::string_view line) { scan.line(line); }, error);
+        first, serverHigh, [&scan](LineBlock& lines) { scan.lines(lines); }, error);
     const bool complete = overview != CheckServer::Overview::Failed;
     if (!scan.finish(complete))
         return fail(QStringLiteral("the server sent an overview line without an article number."));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "line_block.h"
 #include "news/message_log.h"
 #include "news/paint_throttle.h"
 
@@ -24,16 +25,17 @@ public:
         Failed      // connection lost, time limit, refused: the reason is in error
     };
 
-    // One overview line as received; the view is valid only during the call.
-    using LineHandler = std::function<void(std::string_view line)>;
+    // Overview lines as received (TcpConnection::BlockHandler): the handler may keep the block
+    // by swapping it with another.
+    using BlockHandler = std::function<void(LineBlock& lines)>;
 
     virtual ~CheckServer() = default;
     // Selects the newsgroup, brings the local watermark into range and shows both labels.
     virtual bool ShowServerHigh(QString& error) = 0;
     virtual std::int64_t serverHigh() const = 0;
-    // Hands each overview line of first..last to onLine as it arrives, exactly as received.
-    // After Failed, the lines handed over so far were all that arrived.
-    virtual Overview overview(std::int64_t first, std::int64_t last, const LineHandler& onLine,
+    // Hands the overview lines of first..last to onBlock as they arrive, exactly as received.
+    // After Failed, the lines handed over were all that arrived whole.
+    virtual Overview overview(std::int64_t first, std::int64_t last, const BlockHandler& onBlock,
                               QString& error) = 0;
 };
 
@@ -50,7 +52,7 @@ public:
 
     bool ShowServerHigh(QString& error) override;
     std::int64_t serverHigh() const override;
-    Overview overview(std::int64_t first, std::int64_t last, const LineHandler& onLine,
+    Overview overview(std::int64_t first, std::int64_t last, const BlockHandler& onBlock,
                       QString& error) override;
 
 private:
@@ -119,6 +121,7 @@ using SubjectTest = std::function<bool(std::string_view subject)>;
 // whose subject is the user's hSub, from one overview request; fetches no article. Each overview
 // line is tested as it arrives, so the check holds only its matches and its log lines however
 // long the range is, and its work runs while the rest of the overview is still on its way.
+// isForUser runs on worker threads, several at once (HSubMatcher::matches is safe for that).
 class CheckForMessages
 {
 public:

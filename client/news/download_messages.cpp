@@ -53,10 +53,10 @@ std::int64_t NntpDownloadServer::serverHigh() const
 }
 
 CheckServer::Overview NntpDownloadServer::overview(std::int64_t first, std::int64_t last,
-                                                   const LineFunction& eachLine, QString& error)
+                                                   const BlockHandler& onBlock, QString& error)
 {
     // Streamed: each line is walked as it arrives, so no list of the range is ever held.
-    return check_.overview(first, last, eachLine, error);
+    return check_.overview(first, last, onBlock, error);
 }
 
 void NntpDownloadServer::startArticles(NumberSource source)
@@ -160,7 +160,12 @@ DownloadResult DownloadMessages::Run(const DownloadSettings& settings)
 
     const std::int64_t first = savedWatermark_ + 1;
     switch (server_.overview(
-        first, serverHigh_, [this](std::string_view line) { overviewLine(line); }, error)) {
+        first, serverHigh_,
+        [this](LineBlock& lines) {
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                overviewLine(lines.line(i));
+        },
+        error)) {
     case CheckServer::Overview::Lines:
     case CheckServer::Overview::NoArticles:
         break;

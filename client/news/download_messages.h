@@ -31,16 +31,16 @@ public:
         Missing, // the server no longer has it (423); msg is empty
         Failed   // connection lost, time limit, refused: the reason is in error
     };
-    using LineFunction = CheckServer::LineHandler;
+    using BlockHandler = CheckServer::BlockHandler;
     using NumberSource = ArticlePipeline::NumberSource;
 
     virtual ~DownloadServer() = default;
     // Selects the newsgroup, brings the local watermark into range and shows both labels.
     virtual bool ShowServerHigh(QString& error) = 0;
     virtual std::int64_t serverHigh() const = 0;
-    // Hands each overview line of first..last to eachLine as it arrives, exactly as received.
+    // Hands the overview lines of first..last to onBlock as they arrive, exactly as received.
     virtual CheckServer::Overview overview(std::int64_t first, std::int64_t last,
-                                           const LineFunction& eachLine, QString& error) = 0;
+                                           const BlockHandler& onBlock, QString& error) = 0;
     // The article requests: their numbers are taken from source, in order, as they are sent;
     // nextArticle gives the replies in the same order.
     virtual void startArticles(NumberSource source) = 0;
@@ -61,7 +61,7 @@ public:
     bool ShowServerHigh(QString& error) override;
     std::int64_t serverHigh() const override;
     CheckServer::Overview overview(std::int64_t first, std::int64_t last,
-                                   const LineFunction& eachLine, QString& error) override;
+                                   const BlockHandler& onBlock, QString& error) override;
     void startArticles(NumberSource source) override;
     Article nextArticle(TIdMessage& msg, QString& error) override;
     void stopArticles() override;

@@ -77,20 +77,28 @@ HSubMatcher::~HSubMatcher()
     secureWipe(m_blocks.data(), m_blocks.size());
 }
 
-bool HSubMatcher::matches(std::string_view subject)
+bool HSubMatcher::matches(std::string_view subject) const
 {
     if (subject.size() != std::size_t(hSubLength))
         return false;
     const auto* text = reinterpret_cast<const unsigned char*>(subject.data());
+    // The first block is the only one the vector changes: it is written in a copy of its own,
+    // so that tests on several threads share the prepared blocks.
+    std::array<std::uint8_t, 64> first;
+    std::memcpy(first.data(), m_blocks.data(), first.size());
     for (std::size_t k = 0; k < std::size_t(vectorLength) / 2; ++k) {
         const int high = hexValues[text[2 * k]];
         const int low = hexValues[text[2 * k + 1]];
-        if ((high | low) < 0)
+        if ((high | low) < 0) {
+            secureWipe(first.data(), first.size());
             return false;
-        m_blocks[k] = std::uint8_t(high * 16 + low);
+        }
+        first[k] = std::uint8_t(high * 16 + low);
     }
     std::array<std::uint32_t, 8> chain = kSha256InitialHash;
-    sha256CompressBlocks(chain, m_blocks.data(), m_blocks.size() / 64);
+    sha256CompressBlocks(chain, first.data(), 1);
+    secureWipe(first.data(), first.size());
+    sha256CompressBlocks(chain, m_blocks.data() + 64, m_blocks.size() / 64 - 1);
     // The first 16 digest bytes as lower-case hexadecimal, against the subject as written, a
     // word (eight digits) at a time: nearly every subject differs in the first.
     bool same = true;

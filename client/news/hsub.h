@@ -25,8 +25,9 @@ public:
     ~HSubMatcher();
 
     // The hSub test of a subject (trimmed by the caller) in Latin-1, as an overview line carries
-    // it; false for any subject that is not exactly an hSub of the secret. Never raises.
-    bool matches(std::string_view subject);
+    // it; false for any subject that is not exactly an hSub of the secret. Never raises; safe to
+    // call from several threads at once.
+    bool matches(std::string_view subject) const;
 
 private:
     std::vector<std::uint8_t> m_blocks;

@@ -612,9 +612,19 @@ class StreamedOverview : public testing::TestWithParam<StreamCase>
 {
 };
 
-// The reader's buffer holds 64 KiB: after the 22 bytes of the status line, this line and its
-// CR LF end one byte before the edge, so the next line's ".." lies across it.
-const std::string fillsTheBuffer = "1\t" + std::string(65536 - 22 - 2 - 1 - 2, 's');
+// Each line of each block handed over, appended to lines.
+TIdNNTP::BlockHandler appendLinesTo(std::vector<std::string>& lines)
+{
+    return [&lines](vl::LineBlock& block) {
+        for (std::size_t i = 0; i < block.size(); ++i)
+            lines.emplace_back(block.line(i));
+    };
+}
+
+// After the 22 bytes of the status line, this line and its CR LF end one byte before the edge of
+// the reader's buffer, so the next line's ".." lies across it.
+const std::string fillsTheBuffer =
+    "1\t" + std::string(vl::TcpConnection::kBufferSize - 22 - 2 - 1 - 2, 's');
 
 TEST_P(StreamedOverview, HandsEachLineAsItArrivesDotUnstuffed)
 {
@@ -625,7 +635,7 @@ TEST_P(StreamedOverview, HandsEachLineAsItArrivesDotUnstuffed)
     prepare(nntp, server.port());
     nntp.NntpConnect();
     std::vector<std::string> lines;
-    nntp.NntpForEachOverviewLine(1, 9, [&](std::string_view line) { lines.emplace_back(line); });
+    nntp.NntpForEachOverviewBlock(1, 9, appendLinesTo(lines));
     EXPECT_EQ(lines, c.lines);
     // In step afterwards.
     nntp.NntpSelectGroup("g");
@@ -664,8 +674,7 @@ TEST(Nntp, FaultyListsFailClearlyAndClose)
     };
     const auto each = [](std::int64_t first, std::int64_t last) {
         return [=](TIdNNTP& nntp, std::vector<std::string>& lines) {
-            nntp.NntpForEachOverviewLine(first, last,
-                                         [&](std::string_view line) { lines.emplace_back(line); });
+            nntp.NntpForEachOverviewBlock(first, last, appendLinesTo(lines));
         };
     };
     std::string endless = "224 ov\r\n";
@@ -760,7 +769,7 @@ TEST(Nntp, ATricklingReplyRunsIntoItsTimeLimit)
     nntp.NntpConnect();
     const auto start = std::chrono::steady_clock::now();
     try {
-        nntp.NntpForEachOverviewLine(1, 2, [](std::string_view) {});
+        nntp.NntpForEachOverviewBlock(1, 2, [](vl::LineBlock&) {});
         FAIL() << "no error";
     } catch (const vl::EIdTimeout& e) {
         EXPECT_STREQ(e.what(), "The server's reply did not complete within its time limit.");
@@ -795,7 +804,7 @@ TEST(Nntp, TheAbortCheckEndsAWaitEarly)
             ++asked;
             return std::chrono::steady_clock::now() - start > 300ms;
         });
-        EXPECT_THROW(nntp.NntpForEachOverviewLine(1, 2, [](std::string_view) {}), vl::EIdAborted);
+        EXPECT_THROW(nntp.NntpForEachOverviewBlock(1, 2, [](vl::LineBlock&) {}), vl::EIdAborted);
         EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
         EXPECT_GE(asked, 2);
         EXPECT_FALSE(nntp.NntpIsConnected());

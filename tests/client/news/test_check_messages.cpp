@@ -129,14 +129,10 @@ protected:
         nntp.NntpConnect();
         NntpCheckServer checkServer(nntp,
                                     [&](QString& error) { return test::selectGroup(nntp, error); });
-        const QString secret = QString::fromLatin1(kSecret);
-        HSubTest hSubTest;
+        // The subject test runs on several threads at once, as the window's does.
+        const HSubMatcher hSub(QString::fromLatin1(kSecret));
         CheckForMessages check(
-            checkServer, view,
-            [&](std::string_view subject) {
-                return hSubTest.ChkForValidMessages(
-                    QString::fromLatin1(subject.data(), qsizetype(subject.size())), secret);
-            },
+            checkServer, view, [&](std::string_view subject) { return hSub.matches(subject); },
             [this] { return QDateTime(QDate(2026, 12, 21), QTime(14, 3, clockSeconds++)); },
             std::move(paintClock));
         const CheckResult result = check.CheckHeadersOnly(settings);
@@ -236,13 +232,25 @@ TEST_F(CheckTest, PaintsTheProgressAtMostAboutThirtyTimesASecond)
                 overviewLine(100000 + i,
                              i % 1000 == 0 ? hSub(std::uint8_t(i / 1000)) : std::string("x"), "a@b",
                              "5", true));
-    // One millisecond per line: three seconds in all.
-    auto now = std::chrono::steady_clock::time_point();
-    const CheckResult result = run([&now] { return now += std::chrono::milliseconds(1); });
-    EXPECT_EQ(result.found, 3);
-    EXPECT_EQ(view.workArea, (QStringList{"101000", "102000", "103000"}));
-    EXPECT_GE(view.paints, 85);
-    EXPECT_LE(view.paints, 95);
+    // The paint clock is read once for each piece of the overview as it arrives: however the
+    // pieces fall, a paint needs 33 ms of that clock since the last, and one more at the end
+    // shows the last line.
+    for (const int stepMs : {1, 40}) {
+        SCOPED_TRACE(stepMs);
+        view.wm = 100000;
+        view.workArea.clear();
+        view.paints = 0;
+        int reads = 0;
+        auto now = std::chrono::steady_clock::time_point();
+        const CheckResult result = run([&] {
+            ++reads;
+            return now += std::chrono::milliseconds(stepMs);
+        });
+        EXPECT_EQ(result.found, 3);
+        EXPECT_EQ(view.workArea, (QStringList{"101000", "102000", "103000"}));
+        ASSERT_GE(reads, 1);
+        EXPECT_EQ(view.paints, (stepMs >= 33 ? reads : 1 + (reads - 1) * stepMs / 33) + 1);
+    }
 }
 
 TEST_F(CheckTest, NothingFoundResetsTheWatermarkOnlyWhenAskedTo)

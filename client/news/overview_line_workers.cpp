@@ -1,0 +1,147 @@
+#include "news/overview_line_workers.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace vl {
+
+std::size_t OverviewLineWorkers::defaultThreads()
+{
+    const unsigned processors = std::thread::hardware_concurrency();
+    return processors > 1 ? std::min<std::size_t>(processors - 1, 4) : 0;
+}
+
+OverviewLineWorkers::OverviewLineWorkers(Work work, Decided decided, std::size_t threads)
+    : work_(std::move(work)), decided_(std::move(decided)), slots_(2 * threads)
+{
+    threads_.reserve(threads);
+    for (std::size_t i = 0; i < threads; ++i)
+        threads_.emplace_back([this] { run(); });
+}
+
+OverviewLineWorkers::~OverviewLineWorkers()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    submittedChanged_.notify_all();
+    for (std::thread& thread : threads_)
+        thread.join();
+}
+
+OverviewLineWorkers::Outcome OverviewLineWorkers::outcomeOf(std::string_view line) const
+{
+    try {
+        return work_(line);
+    } catch (const std::exception&) {
+        return Outcome{}; // as if nothing was found
+    }
+}
+
+void OverviewLineWorkers::queue(LineBlock& block)
+{
+    if (threads_.empty()) {
+        for (std::size_t i = 0; i < block.size(); ++i) {
+            const Outcome outcome = outcomeOf(block.line(i));
+            if (outcome.kind != 0)
+                decided_(block.line(i), outcome);
+        }
+        block.clear();
+        return;
+    }
+    if (block.empty())
+        return;
+    // The slot may still hold the block queued slots_.size() before this one.
+    if (submitted_ == oldest_ + slots_.size())
+        waitAndHandBack();
+    Slot& slot = slots_[submitted_ % slots_.size()];
+    std::swap(slot.lines, block);
+    {
+        const std::lock_guard lock(mutex_);
+        slot.state = State::Submitted;
+        ++submitted_;
+    }
+    submittedChanged_.notify_one();
+}
+
+void OverviewLineWorkers::handBack(Slot& slot)
+{
+    // The slot keeps its storage for the next block: fresh buffers for every block would cost
+    // page faults (and unmaps) by the thousand. Emptied even when Decided raises, so that
+    // nothing is handed back twice.
+    const auto empty = [&] {
+        slot.lines.clear();
+        slot.notable.clear();
+        {
+            const std::lock_guard lock(mutex_);
+            slot.state = State::Free;
+        }
+        ++oldest_;
+    };
+    try {
+        for (const Notable& n : slot.notable)
+            decided_(slot.lines.line(n.line), n.outcome);
+    } catch (...) {
+        empty();
+        throw;
+    }
+    empty();
+}
+
+void OverviewLineWorkers::waitAndHandBack()
+{
+    Slot& slot = slots_[oldest_ % slots_.size()];
+    {
+        std::unique_lock lock(mutex_);
+        tested_.wait(lock, [&] { return slot.state == State::Tested; });
+    }
+    handBack(slot);
+}
+
+void OverviewLineWorkers::collectReady()
+{
+    while (oldest_ < submitted_) {
+        Slot& slot = slots_[oldest_ % slots_.size()];
+        {
+            const std::lock_guard lock(mutex_);
+            if (slot.state != State::Tested)
+                return;
+        }
+        handBack(slot);
+    }
+}
+
+void OverviewLineWorkers::collectAll()
+{
+    while (oldest_ < submitted_)
+        waitAndHandBack();
+}
+
+void OverviewLineWorkers::run()
+{
+    for (;;) {
+        std::size_t index;
+        {
+            std::unique_lock lock(mutex_);
+            submittedChanged_.wait(lock, [&] { return stop_ || taken_ < submitted_; });
+            if (stop_)
+                return;
+            index = taken_++;
+        }
+        // The caller leaves a submitted slot alone until it has been tested.
+        Slot& slot = slots_[index % slots_.size()];
+        for (std::size_t i = 0; i < slot.lines.size(); ++i) {
+            const Outcome outcome = outcomeOf(slot.lines.line(i));
+            if (outcome.kind != 0)
+                slot.notable.push_back({i, outcome});
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            slot.state = State::Tested;
+        }
+        tested_.notify_one();
+    }
+}
+
+} // namespace vl
