@@ -1,9 +1,28 @@
 #include "news/overview_line_workers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 namespace vl {
+namespace {
+
+// While a list streams in, the next block is a fraction of a millisecond away. A worker that
+// waits this long for it before it sleeps spares the reader a wake-up call for every block,
+// which costs the reader more than the block's lines.
+constexpr std::chrono::microseconds kBriefWait{200};
+
+// Tells the processor that this is a wait, which spares the memory bus and a sibling thread.
+inline void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+} // namespace
 
 std::size_t OverviewLineWorkers::defaultThreads()
 {
@@ -61,7 +80,9 @@ void OverviewLineWorkers::queue(LineBlock& block)
         const std::lock_guard lock(mutex_);
         slot.state = State::Submitted;
         ++submitted_;
+        submittedSoFar_.store(submitted_, std::memory_order_release);
     }
+    // No system call when every worker is busy or waiting briefly.
     submittedChanged_.notify_one();
 }
 
@@ -118,9 +139,24 @@ void OverviewLineWorkers::collectAll()
         waitAndHandBack();
 }
 
+bool OverviewLineWorkers::awaitWorkBriefly(std::size_t taken) const
+{
+    const auto until = std::chrono::steady_clock::now() + kBriefWait;
+    do {
+        for (int i = 0; i < 64; ++i) {
+            if (submittedSoFar_.load(std::memory_order_acquire) > taken)
+                return true;
+            relax();
+        }
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
+
 void OverviewLineWorkers::run()
 {
+    std::size_t seen = 0;
     for (;;) {
+        awaitWorkBriefly(seen);
         std::size_t index;
         {
             std::unique_lock lock(mutex_);
@@ -128,6 +164,7 @@ void OverviewLineWorkers::run()
             if (stop_)
                 return;
             index = taken_++;
+            seen = taken_;
         }
         // The caller leaves a submitted slot alone until it has been tested.
         Slot& slot = slots_[index % slots_.size()];

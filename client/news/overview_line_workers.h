@@ -2,6 +2,7 @@
 
 #include "line_block.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -70,6 +71,7 @@ private:
     };
 
     Outcome outcomeOf(std::string_view line) const;
+    bool awaitWorkBriefly(std::size_t taken) const;
     void handBack(Slot& slot);
     void waitAndHandBack();
     void run();
@@ -81,6 +83,8 @@ private:
     std::size_t submitted_ = 0; // queued so far
     std::size_t oldest_ = 0;    // the oldest not yet handed back
     std::size_t taken_ = 0;     // the next for a worker to take
+    // submitted_, readable without the lock by a worker waiting briefly.
+    std::atomic<std::size_t> submittedSoFar_ = 0;
     std::mutex mutex_;
     std::condition_variable submittedChanged_;
     std::condition_variable tested_;

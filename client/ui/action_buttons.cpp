@@ -1,6 +1,7 @@
 #include "ui/action_buttons.h"
 
 #include "colour.h"
+#include "ui/client_style.h"
 #include "ui/design_colours.h"
 
 #include <QCoreApplication>
@@ -57,14 +58,16 @@ void ActionButtons::applyLook(QWidget* button, ButtonLook look, bool mint)
         return;
     const bool enabled = look == ButtonLook::Enabled;
     button->setEnabled(enabled);
-    QFont font = button->font();
-    font.setItalic(!enabled);
-    button->setFont(font);
+    if (button->font().italic() == enabled) {
+        QFont font = button->font();
+        font.setItalic(!enabled);
+        button->setFont(font);
+    }
     // The buttons take their colour from a style sheet, which wins over any palette.
     const QColor colour = colourFromBgr(!enabled ? design::Grey
                                         : mint   ? design::MintRed
                                                  : design::Navy);
-    button->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    setStyleSheetIfChanged(*button, QStringLiteral("color: %1;").arg(colour.name()));
 }
 
 bool ActionButtons::TempDisableBtns(bool keepPanel, bool disable)

@@ -53,6 +53,12 @@ private:
 
 } // namespace
 
+void setStyleSheetIfChanged(QWidget& widget, const QString& sheet)
+{
+    if (widget.styleSheet() != sheet)
+        widget.setStyleSheet(sheet);
+}
+
 void showStarsWhenMasked(QLineEdit& field)
 {
     auto* style = new StarMaskStyle;

@@ -1,6 +1,7 @@
 #include "ui/status_panel.h"
 
 #include "colour.h"
+#include "ui/client_style.h"
 #include "ui/design_colours.h"
 
 #include <QLabel>
@@ -11,9 +12,9 @@ namespace {
 
 void colourPanel(QLabel* panel, std::uint32_t background)
 {
-    panel->setStyleSheet(
-        QStringLiteral("QLabel#%1 { background-color: %2; color: %3; }")
-            .arg(panel->objectName(), cssColour(background), cssColour(design::Yellow)));
+    setStyleSheetIfChanged(
+        *panel, QStringLiteral("QLabel#%1 { background-color: %2; color: %3; }")
+                    .arg(panel->objectName(), cssColour(background), cssColour(design::Yellow)));
 }
 
 } // namespace
