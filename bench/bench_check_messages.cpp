@@ -23,6 +23,7 @@
 #include "ratio_reporter.h"
 #include "raw_overview_read.h"
 #include "startup/program_folder.h"
+#include "termination.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
@@ -345,6 +346,8 @@ void CheckWindow(benchmark::State& state)
         }
         form.IdNNTP1.NntpClose(false);
     }
+    // The window's end asks the program to end, which would abandon the next run's checks.
+    vl::clearTerminationRequest();
     state.SetBytesProcessed(state.iterations() * s.bytes);
     vl::setPauseFunction(previousPause);
     vl::setModifierQuery(previousQuery);
@@ -378,6 +381,11 @@ int main(int argc, char** argv)
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The rounds of the floor and of the checks run interleaved, so that a drift of the machine
+    // during the run weighs on all of them alike (a flag given on the command line wins).
+    std::vector<char*> args(argv, argv + argc);
+    char interleaved[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleaved);
     // Time ratios of the medians: the check's time as a multiple of the floor's.
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const char* lines : {"100000", "1000000"}) {
@@ -388,5 +396,5 @@ int main(int argc, char** argv)
                                    "real_time_median",
                                floor);
     }
-    return vl::bench::runWithRatios(argc, argv, pairs);
+    return vl::bench::runWithRatios(int(args.size()), args.data(), pairs);
 }

@@ -8,9 +8,9 @@ namespace vl {
 namespace {
 
 // While a list streams in, the next block is a fraction of a millisecond away. A worker that
-// waits this long for it before it sleeps spares the reader a wake-up call for every block,
-// which costs the reader more than the block's lines.
-constexpr std::chrono::microseconds kBriefWait{200};
+// waits this long for it before it sleeps spares the reader a wake-up call (a system call, and
+// on a virtual machine a costly one) for nearly every block.
+constexpr std::chrono::microseconds kBriefWait{1000};
 
 // Tells the processor that this is a wait, which spares the memory bus and a sibling thread.
 inline void relax()
@@ -44,7 +44,7 @@ OverviewLineWorkers::~OverviewLineWorkers()
         const std::lock_guard lock(mutex_);
         stop_ = true;
     }
-    submittedChanged_.notify_all();
+    workArrived_.notify_all();
     for (std::thread& thread : threads_)
         thread.join();
 }
@@ -74,16 +74,19 @@ void OverviewLineWorkers::queue(LineBlock& block)
     // The slot may still hold the block queued slots_.size() before this one.
     if (submitted_ == oldest_ + slots_.size())
         waitAndHandBack();
-    Slot& slot = slots_[submitted_ % slots_.size()];
-    std::swap(slot.lines, block);
-    {
-        const std::lock_guard lock(mutex_);
-        slot.state = State::Submitted;
-        ++submitted_;
-        submittedSoFar_.store(submitted_, std::memory_order_release);
+    std::swap(slots_[submitted_ % slots_.size()].lines, block);
+    ++submitted_;
+    published_.store(submitted_);
+    // A sleeping worker is woken only for a block that those waiting briefly leave over. A
+    // worker that is about to sleep counts itself as sleeping first and then looks for work
+    // under the lock, so it either sees this block or is woken for it.
+    const std::size_t unclaimed = submitted_ - claimed_.load();
+    if (sleeping_.load() > 0 && unclaimed > waitingBriefly_.load()) {
+        {
+            const std::lock_guard lock(mutex_);
+        }
+        workArrived_.notify_one();
     }
-    // No system call when every worker is busy or waiting briefly.
-    submittedChanged_.notify_one();
 }
 
 void OverviewLineWorkers::handBack(Slot& slot)
@@ -94,10 +97,7 @@ void OverviewLineWorkers::handBack(Slot& slot)
     const auto empty = [&] {
         slot.lines.clear();
         slot.notable.clear();
-        {
-            const std::lock_guard lock(mutex_);
-            slot.state = State::Free;
-        }
+        slot.tested.store(false, std::memory_order_relaxed); // published again with the slot
         ++oldest_;
     };
     try {
@@ -113,24 +113,19 @@ void OverviewLineWorkers::handBack(Slot& slot)
 void OverviewLineWorkers::waitAndHandBack()
 {
     Slot& slot = slots_[oldest_ % slots_.size()];
-    {
+    if (!slot.tested.load()) {
         std::unique_lock lock(mutex_);
-        tested_.wait(lock, [&] { return slot.state == State::Tested; });
+        callerWaits_.store(true);
+        slotTested_.wait(lock, [&] { return slot.tested.load(); });
+        callerWaits_.store(false);
     }
     handBack(slot);
 }
 
 void OverviewLineWorkers::collectReady()
 {
-    while (oldest_ < submitted_) {
-        Slot& slot = slots_[oldest_ % slots_.size()];
-        {
-            const std::lock_guard lock(mutex_);
-            if (slot.state != State::Tested)
-                return;
-        }
-        handBack(slot);
-    }
+    while (oldest_ < submitted_ && slots_[oldest_ % slots_.size()].tested.load())
+        handBack(slots_[oldest_ % slots_.size()]);
 }
 
 void OverviewLineWorkers::collectAll()
@@ -139,45 +134,68 @@ void OverviewLineWorkers::collectAll()
         waitAndHandBack();
 }
 
-bool OverviewLineWorkers::awaitWorkBriefly(std::size_t taken) const
+bool OverviewLineWorkers::tryClaim(std::size_t& index)
 {
-    const auto until = std::chrono::steady_clock::now() + kBriefWait;
-    do {
-        for (int i = 0; i < 64; ++i) {
-            if (submittedSoFar_.load(std::memory_order_acquire) > taken)
-                return true;
-            relax();
+    std::size_t claimed = claimed_.load();
+    while (claimed < published_.load()) {
+        if (claimed_.compare_exchange_weak(claimed, claimed + 1)) {
+            index = claimed;
+            return true;
         }
-    } while (std::chrono::steady_clock::now() < until);
+    }
     return false;
+}
+
+bool OverviewLineWorkers::claimWithinBriefWait(std::size_t& index)
+{
+    waitingBriefly_.fetch_add(1);
+    const auto until = std::chrono::steady_clock::now() + kBriefWait;
+    bool claimed = false;
+    do {
+        for (int i = 0; i < 64 && !claimed && !stop_.load(std::memory_order_relaxed); ++i) {
+            claimed = tryClaim(index);
+            if (!claimed)
+                relax();
+        }
+    } while (!claimed && !stop_.load(std::memory_order_relaxed) &&
+             std::chrono::steady_clock::now() < until);
+    waitingBriefly_.fetch_sub(1);
+    return claimed;
+}
+
+void OverviewLineWorkers::test(Slot& slot)
+{
+    for (std::size_t i = 0; i < slot.lines.size(); ++i) {
+        const Outcome outcome = outcomeOf(slot.lines.line(i));
+        if (outcome.kind != 0)
+            slot.notable.push_back({i, outcome});
+    }
+    slot.tested.store(true);
+    // The caller counts itself as waiting before it looks at the slot under the lock.
+    if (callerWaits_.load()) {
+        {
+            const std::lock_guard lock(mutex_);
+        }
+        slotTested_.notify_one();
+    }
 }
 
 void OverviewLineWorkers::run()
 {
-    std::size_t seen = 0;
     for (;;) {
-        awaitWorkBriefly(seen);
-        std::size_t index;
-        {
-            std::unique_lock lock(mutex_);
-            submittedChanged_.wait(lock, [&] { return stop_ || taken_ < submitted_; });
-            if (stop_)
-                return;
-            index = taken_++;
-            seen = taken_;
+        std::size_t index = 0;
+        if (tryClaim(index) || claimWithinBriefWait(index)) {
+            // The caller leaves a published slot alone until it has been tested.
+            test(slots_[index % slots_.size()]);
+            continue;
         }
-        // The caller leaves a submitted slot alone until it has been tested.
-        Slot& slot = slots_[index % slots_.size()];
-        for (std::size_t i = 0; i < slot.lines.size(); ++i) {
-            const Outcome outcome = outcomeOf(slot.lines.line(i));
-            if (outcome.kind != 0)
-                slot.notable.push_back({i, outcome});
-        }
-        {
-            const std::lock_guard lock(mutex_);
-            slot.state = State::Tested;
-        }
-        tested_.notify_one();
+        std::unique_lock lock(mutex_);
+        sleeping_.fetch_add(1);
+        workArrived_.wait(lock,
+                          [&] { return stop_.load() || published_.load() > claimed_.load(); });
+        sleeping_.fetch_sub(1);
+        if (stop_.load())
+            return;
     }
 }
 

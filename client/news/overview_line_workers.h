@@ -52,12 +52,6 @@ public:
     void collectAll();
 
 private:
-    enum class State
-    {
-        Free,      // the caller may fill it
-        Submitted, // the workers' to test
-        Tested     // outcomes ready for the caller
-    };
     struct Notable
     {
         std::size_t line;
@@ -65,13 +59,15 @@ private:
     };
     struct Slot
     {
-        State state = State::Free;
+        std::atomic<bool> tested = false; // the outcomes are ready for the caller
         LineBlock lines;
         std::vector<Notable> notable;
     };
 
     Outcome outcomeOf(std::string_view line) const;
-    bool awaitWorkBriefly(std::size_t taken) const;
+    bool tryClaim(std::size_t& index);
+    bool claimWithinBriefWait(std::size_t& index);
+    void test(Slot& slot);
     void handBack(Slot& slot);
     void waitAndHandBack();
     void run();
@@ -79,16 +75,20 @@ private:
     Work work_;
     Decided decided_;
     std::vector<Slot> slots_;
-    // Slots counted from the first, not wrapped.
+    // Slots counted from the first, not wrapped. The caller's own:
     std::size_t submitted_ = 0; // queued so far
     std::size_t oldest_ = 0;    // the oldest not yet handed back
-    std::size_t taken_ = 0;     // the next for a worker to take
-    // submitted_, readable without the lock by a worker waiting briefly.
-    std::atomic<std::size_t> submittedSoFar_ = 0;
+    // Shared with the workers, which claim slots without a lock:
+    std::atomic<std::size_t> published_ = 0; // submitted_
+    std::atomic<std::size_t> claimed_ = 0;   // slots taken by a worker
+    std::atomic<std::size_t> waitingBriefly_ = 0;
+    std::atomic<std::size_t> sleeping_ = 0;
+    std::atomic<bool> callerWaits_ = false;
+    std::atomic<bool> stop_ = false;
+    // Only for sleeping and waking.
     std::mutex mutex_;
-    std::condition_variable submittedChanged_;
-    std::condition_variable tested_;
-    bool stop_ = false;
+    std::condition_variable workArrived_;
+    std::condition_variable slotTested_;
     std::vector<std::thread> threads_;
 };
 
