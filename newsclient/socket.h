@@ -58,7 +58,7 @@ public:
 
     static constexpr std::size_t kReplyBytesPerSecond = 16 * 1024;
     // The receive buffer: a long overview arrives in reads (and blocks) of up to this much.
-    static constexpr std::size_t kBufferSize = 256 * 1024;
+    static constexpr std::size_t kBufferSize = 128 * 1024;
 
     void WriteAll(std::string_view bytes);
     // Writes what the socket takes now, without waiting; the number of bytes written.

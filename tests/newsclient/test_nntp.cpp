@@ -626,7 +626,9 @@ TIdNNTP::BlockHandler appendLinesTo(std::vector<std::string>& lines)
 const std::string fillsTheBuffer =
     "1\t" + std::string(vl::TcpConnection::kBufferSize - 22 - 2 - 1 - 2, 's');
 
-TEST_P(StreamedOverview, HandsEachLineAsItArrivesDotUnstuffed)
+// The handler keeps every block it is handed (as the check's workers do) and reads the lines
+// only once the list has ended: the connection never writes into a block it has handed over.
+TEST_P(StreamedOverview, HandsTheLinesInBlocksDotUnstuffed)
 {
     const StreamCase& c = GetParam();
     NntpTestServer server;
@@ -634,14 +636,37 @@ TEST_P(StreamedOverview, HandsEachLineAsItArrivesDotUnstuffed)
     TIdNNTP nntp;
     prepare(nntp, server.port());
     nntp.NntpConnect();
+    std::vector<vl::LineBlock> kept;
+    nntp.NntpForEachOverviewBlock(1, 1000000, [&](vl::LineBlock& block) {
+        EXPECT_FALSE(block.empty());
+        kept.emplace_back();
+        std::swap(kept.back(), block);
+    });
     std::vector<std::string> lines;
-    nntp.NntpForEachOverviewBlock(1, 9, appendLinesTo(lines));
+    for (const vl::LineBlock& block : kept)
+        for (std::size_t i = 0; i < block.size(); ++i)
+            lines.emplace_back(block.line(i));
     EXPECT_EQ(lines, c.lines);
     // In step afterwards.
     nntp.NntpSelectGroup("g");
     EXPECT_EQ(nntp.GroupHigh(), 3);
-    EXPECT_EQ(server.received(), plainOpeningBytes + "XOVER 1-9\r\nGroup g\r\n");
+    EXPECT_EQ(server.received(), plainOpeningBytes + "XOVER 1-1000000\r\nGroup g\r\n");
 }
+
+// Lines "n\tsubject n" up to the bytes given, each as sent and as handed over.
+std::pair<std::string, std::vector<std::string>> numberedLines(std::size_t bytes)
+{
+    std::pair<std::string, std::vector<std::string>> list;
+    for (int n = 1; list.first.size() < bytes; ++n) {
+        list.second.push_back(std::to_string(n) + "\tsubject " + std::string(n % 300, 's'));
+        list.first += (n % 97 == 0 ? "." : "") + list.second.back() + "\r\n";
+        if (n % 97 == 0)
+            list.second.back().insert(0, ".");
+    }
+    return list;
+}
+
+const auto severalBuffers = numberedLines(3 * vl::TcpConnection::kBufferSize + 12345);
 
 INSTANTIATE_TEST_SUITE_P(
     Nntp, StreamedOverview,
@@ -657,8 +682,26 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"ALineLongerThanTheBuffer",
                    Answer::send("224 ov\r\n" + std::string(1 << 20, 'l') + "\r\n4\tx\r\n.\r\n"),
                    {std::string(1 << 20, 'l'), "4\tx"}},
-        StreamCase{"Empty", Answer::send("224 ov\r\n.\r\n"), {}}),
+        StreamCase{"Empty", Answer::send("224 ov\r\n.\r\n"), {}},
+        StreamCase{"SeveralBuffersLong",
+                   Answer::send("224 ov\r\n" + severalBuffers.first + ".\r\n"),
+                   severalBuffers.second}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What the server sends after the list is the next reply, and stays for it.
+TEST(Nntp, WhatFollowsTheListStaysForTheNextReply)
+{
+    NntpTestServer server;
+    server.play(opening({Answer::send("224 ov\r\n1\tone\r\n..2\ttwo\r\n.\r\n211 3 1 3 g\r\n")}));
+    TIdNNTP nntp;
+    prepare(nntp, server.port());
+    nntp.NntpConnect();
+    std::vector<std::string> lines;
+    nntp.NntpForEachOverviewBlock(1, 2, appendLinesTo(lines));
+    EXPECT_EQ(lines, (std::vector<std::string>{"1\tone", ".2\ttwo"}));
+    EXPECT_EQ(nntp.NntpReadReply({211}), 211);
+    EXPECT_EQ(nntp.LastReplyText(), "3 1 3 g");
+}
 
 // A list that breaks off, never ends or holds more than its command can: the reason is raised,
 // the connection closed, and only whole lines were handed over.
