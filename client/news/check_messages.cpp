@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace vl {
 namespace {
@@ -66,14 +67,14 @@ public:
         if (badLine_ || block.empty())
             return;
         showBar();
-        if (throttle_.due()) {
-            // Only the newest line is read here; one without a number fails later.
-            if (const auto number = parseOverviewNumberAndSubject(block.back()).number)
-                paint(index_ + block.size() - 1, *number);
-        }
+        // Only the newest line is read here; one without a number fails on the workers.
+        const std::optional<std::int64_t> newest =
+            parseOverviewNumberAndSubject(block.back()).number;
+        if (newest)
+            lastNumber_ = *newest;
+        if (throttle_.due() && newest)
+            paint(index_ + block.size() - 1, *newest);
         index_ += block.size();
-        if (const auto number = parseOverviewNumberAndSubject(block.back()).number)
-            lastNumber_ = *number;
         workers_.queue(block);
     }
 
