@@ -1,7 +1,8 @@
 #include "wget_command.h"
 
+#include "child_process.h"
+
 #include <QProcess>
-#include <QProcessEnvironment>
 
 namespace vl {
 namespace {
@@ -44,10 +45,7 @@ WgetOutcome runWget(const QString& program, const QStringList& arguments)
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    env.remove(QStringLiteral("LANGUAGE"));
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(childEnvironment());
     process.start();
     if (!process.waitForStarted(-1))
         return {false, QStringLiteral("Wget could not be started")};

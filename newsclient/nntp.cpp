@@ -6,6 +6,7 @@
 #include <charconv>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <string.h>
 
 namespace vl {
@@ -41,6 +42,16 @@ bool allDigits(std::string_view word)
            std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The whole word as an unsigned decimal 64-bit number.
+std::optional<std::int64_t> decimal(std::string_view word)
+{
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (!allDigits(word) || error != std::errc() || end != word.data() + word.size())
+        return std::nullopt;
+    return value;
+}
+
 // A decimal 64-bit number, else 0. A signed number is refused: article numbers are never
 // negative, and one taken in would carry into the watermark and the next range.
 std::int64_t numberOrZero(std::string_view word, std::string_view reply)
@@ -49,11 +60,7 @@ std::int64_t numberOrZero(std::string_view word, std::string_view reply)
         allDigits(word.substr(1)))
         throw EIdReplyRFCError(0, "The server's group reply holds a signed article number: 211 " +
                                       std::string(reply));
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (!allDigits(word) || error != std::errc() || end != word.data() + word.size())
-        return 0;
-    return value;
+    return decimal(word).value_or(0);
 }
 
 // The most lines an overview of range can hold: "first-last", a single number or a message-id;
@@ -70,18 +77,15 @@ std::size_t overviewLinesOf(std::int64_t first, std::int64_t last)
 std::size_t overviewLinesOf(std::string_view range)
 {
     constexpr std::size_t openRange = 10'000'000;
-    const auto number = [](std::string_view text, std::int64_t& value) {
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        return allDigits(text) && error == std::errc() && end == text.data() + text.size();
-    };
     if (!range.empty() && range.front() == '<')
         return 1;
     const std::size_t dash = range.find('-');
-    std::int64_t first = 0, last = 0;
     if (dash == std::string_view::npos)
-        return number(range, first) ? 1 : openRange;
-    if (number(range.substr(0, dash), first) && number(range.substr(dash + 1), last))
-        return overviewLinesOf(first, last);
+        return decimal(range) ? 1 : openRange;
+    const auto first = decimal(range.substr(0, dash));
+    const auto last = decimal(range.substr(dash + 1));
+    if (first && last)
+        return overviewLinesOf(*first, *last);
     return openRange;
 }
 
@@ -92,6 +96,11 @@ std::string overviewTooLong(std::string_view range, std::size_t lines)
 }
 
 constexpr std::size_t unlimited = std::numeric_limits<std::size_t>::max();
+
+TcpConnection::ListLimits overviewLimits(std::string_view range, std::size_t lines)
+{
+    return {lines, unlimited, overviewTooLong(range, lines)};
+}
 
 std::string_view nextWord(std::string_view& text)
 {
@@ -289,12 +298,10 @@ void TIdNNTP::capabilities()
     m_capabilities.clear();
     const int code = NntpSendCommand("CAPABILITIES");
     const auto readList = [this] {
-        try {
-            m_connection.ReadDotList(m_capabilities, {kMaxCapabilityLines, unlimited});
-        } catch (const EIdListTooLong&) {
-            throw EIdListTooLong("The server's capability list did not end within " +
-                                 std::to_string(kMaxCapabilityLines) + " lines.");
-        }
+        m_connection.ReadDotList(m_capabilities,
+                                 {kMaxCapabilityLines, unlimited,
+                                  "The server's capability list did not end within " +
+                                      std::to_string(kMaxCapabilityLines) + " lines."});
     };
     if (code == 101) {
         readList();
@@ -342,12 +349,7 @@ void TIdNNTP::overviewCommand(std::string_view range)
 void TIdNNTP::NntpOverview(std::string_view range, std::vector<std::string>& lines)
 {
     overviewCommand(range);
-    const std::size_t most = overviewLinesOf(range);
-    try {
-        m_connection.ReadDotList(lines, {most, unlimited});
-    } catch (const EIdListTooLong&) {
-        throw EIdListTooLong(overviewTooLong(range, most));
-    }
+    m_connection.ReadDotList(lines, overviewLimits(range, overviewLinesOf(range)));
 }
 
 void TIdNNTP::NntpForEachOverviewBlock(std::int64_t first, std::int64_t last,
@@ -355,12 +357,7 @@ void TIdNNTP::NntpForEachOverviewBlock(std::int64_t first, std::int64_t last,
 {
     const std::string range = std::to_string(first) + "-" + std::to_string(last);
     overviewCommand(range);
-    const std::size_t most = overviewLinesOf(first, last);
-    try {
-        m_connection.ForEachDotLineBlock(onBlock, {most, unlimited});
-    } catch (const EIdListTooLong&) {
-        throw EIdListTooLong(overviewTooLong(range, most));
-    }
+    m_connection.ForEachDotLineBlock(onBlock, overviewLimits(range, overviewLinesOf(first, last)));
 }
 
 bool TIdNNTP::NntpFetchArticle(TIdMessage& msg, std::int64_t number)
@@ -395,10 +392,8 @@ void TIdNNTP::NntpReadArticle(TIdMessage& msg)
 {
     msg.Clear();
     std::size_t bytes = 0;
-    const auto tooLarge = [] {
-        return EIdListTooLong("The article is larger than " +
-                              std::to_string(kMaxArticleBytes >> 20) + " MiB; it was not read.");
-    };
+    const std::string tooLarge = "The article is larger than " +
+                                 std::to_string(kMaxArticleBytes >> 20) + " MiB; it was not read.";
     for (;;) {
         std::string line = m_connection.ReadLine();
         if (line.empty())
@@ -407,18 +402,14 @@ void TIdNNTP::NntpReadArticle(TIdMessage& msg)
             return; // an article without a body
         if (line.size() > kMaxArticleBytes - bytes) {
             m_connection.Close();
-            throw tooLarge();
+            throw EIdListTooLong(tooLarge);
         }
         bytes += line.size();
         if (line.size() >= 2 && line[0] == '.' && line[1] == '.')
             line.erase(0, 1);
         msg.Headers.push_back(std::move(line));
     }
-    try {
-        m_connection.ReadDotList(msg.Body, {unlimited, kMaxArticleBytes - bytes});
-    } catch (const EIdListTooLong&) {
-        throw tooLarge();
-    }
+    m_connection.ReadDotList(msg.Body, {unlimited, kMaxArticleBytes - bytes, tooLarge});
 }
 
 void TIdNNTP::NntpQuit()

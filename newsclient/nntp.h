@@ -35,7 +35,6 @@ class TIdNNTP
 public:
     using Milliseconds = TcpConnection::Milliseconds;
     using ReplyCodes = std::initializer_list<int>;
-    using LineHandler = TcpConnection::LineHandler;
     using BlockHandler = TcpConnection::BlockHandler;
     using AbortCheck = TcpConnection::AbortCheck;
 

@@ -372,13 +372,9 @@ std::size_t TcpConnection::ForEachDotLineBlock(const BlockHandler& onBlock, List
                     // further: fewer, larger blocks. When the line falls silent the block goes
                     // out before the wait.
                     keepAckingQuickly();
-                    if (m_block.empty() || !readableWithin(kBlockHold)) {
-                        if (!m_block.empty())
-                            handOver(onBlock);
-                        receive();
-                    } else if (!receiveNow()) {
-                        receive();
-                    }
+                    if (!m_block.empty() && !readableWithin(kBlockHold))
+                        handOver(onBlock);
+                    receive();
                 }
                 scanned = m_begin + pending;
                 continue;
@@ -391,7 +387,7 @@ std::size_t TcpConnection::ForEachDotLineBlock(const BlockHandler& onBlock, List
             if (size == 1 && m_buffer[begin] == '.')
                 break;
             if (count == limits.lines || size > limits.bytes - bytes)
-                throw EIdListTooLong("The server's list does not end.");
+                throw EIdListTooLong(limits.tooLong);
             ++count;
             bytes += size;
             if (size >= 2 && m_buffer[begin] == '.' && m_buffer[begin + 1] == '.') {
@@ -463,19 +459,14 @@ void TcpConnection::deliver(const BlockHandler& onBlock)
     onBlock(m_block);
 }
 
-std::size_t TcpConnection::ForEachDotLine(const LineHandler& onLine, ListLimits limits)
-{
-    return ForEachDotLineBlock(
-        [&onLine](LineBlock& block) {
-            for (std::size_t i = 0; i < block.size(); ++i)
-                onLine(block.line(i));
-        },
-        limits);
-}
-
 void TcpConnection::ReadDotList(std::vector<std::string>& lines, ListLimits limits)
 {
-    ForEachDotLine([&lines](std::string_view line) { lines.emplace_back(line); }, limits);
+    ForEachDotLineBlock(
+        [&lines](LineBlock& block) {
+            for (std::size_t i = 0; i < block.size(); ++i)
+                lines.emplace_back(block.line(i));
+        },
+        limits);
 }
 
 } // namespace vl

@@ -18,8 +18,6 @@ class TcpConnection
 {
 public:
     using Milliseconds = std::chrono::milliseconds;
-    // One line without its line end; the view is valid only during the call.
-    using LineHandler = std::function<void(std::string_view line)>;
     // Lines of a list as they arrived. The handler may keep them by swapping the block with
     // another (one it has finished with, or a new one); the block it leaves is reused.
     using BlockHandler = std::function<void(LineBlock& block)>;
@@ -32,6 +30,7 @@ public:
     {
         std::size_t lines;
         std::size_t bytes;
+        std::string tooLong = "The server's list does not end."; // the EIdListTooLong text
     };
 
     TcpConnection() = default;
@@ -74,8 +73,6 @@ public:
     // closed, the lines that arrived whole and were not handed over yet are handed over, and the
     // failure raised.
     std::size_t ForEachDotLineBlock(const BlockHandler& onBlock, ListLimits limits);
-    // The same, a line at a time.
-    std::size_t ForEachDotLine(const LineHandler& onLine, ListLimits limits);
     // The same lines appended to lines.
     void ReadDotList(std::vector<std::string>& lines, ListLimits limits);
 

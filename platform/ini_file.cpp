@@ -1,25 +1,14 @@
 #include "ini_file.h"
 
 #include "save_file.h"
+#include "text_decoding.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 namespace vl {
 namespace {
 
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
-
-// The line's text: UTF-8 when it is valid UTF-8, Latin-1 otherwise.
-QString decodeLine(const QByteArray& raw, bool& latin1)
-{
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8(raw);
-    if (!utf8.hasError())
-        return text;
-    latin1 = true;
-    return QString::fromLatin1(raw);
-}
 
 bool fitsLatin1(const QString& text)
 {
@@ -51,7 +40,9 @@ bool IniFile::load(const QString& path)
     for (QByteArray raw : bytes.split('\n')) {
         if (raw.endsWith('\r'))
             raw.chop(1);
-        const QString line = decodeLine(raw, latin1_);
+        bool lineLatin1 = false;
+        const QString line = utf8OrLatin1(raw, &lineLatin1);
+        latin1_ = latin1_ || lineLatin1;
         const QString trimmed = line.trimmed();
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
             sections_.append(Section{trimmed.mid(1, trimmed.size() - 2), raw, {}});

@@ -16,11 +16,10 @@ const QString kInputFile = QStringLiteral("encrypt.txt.gpg");
 
 bool writeWhole(const QString& path, const QByteArray& bytes, QString& error)
 {
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-        file.write(bytes) == bytes.size() && file.flush())
+    QString reason;
+    if (writeWorkingFile(path, bytes, &reason))
         return true;
-    error = QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
+    error = QStringLiteral("Could not write %1: %2").arg(path, reason);
     return false;
 }
 

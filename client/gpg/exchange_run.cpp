@@ -3,21 +3,16 @@
 #include "process/scrub.h"
 #include "secure_memory.h"
 #include "startup/startup_steps.h"
+#include "text_decoding.h"
 
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
 
 namespace vl {
 
 QString exchangeText(const QByteArray& bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError()) {
-        wipe(text);
-        text = QString::fromLatin1(bytes);
-    }
+    QString text = utf8OrLatin1(bytes);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
@@ -38,14 +33,6 @@ std::optional<QString> readExchangeFile(const QString& path, QString* error)
     return text;
 }
 
-void scrubAndDelete(const QString& path)
-{
-    if (!QFile::exists(path))
-        return;
-    ScrubFile(path);
-    QFile::remove(path);
-}
-
 std::optional<QString> takeWorkAreaCopy(QString* error)
 {
     const QString path = savedWorkAreaPath();
@@ -53,7 +40,7 @@ std::optional<QString> takeWorkAreaCopy(QString* error)
         return std::nullopt;
     std::optional<QString> text = readExchangeFile(path, error);
     if (text)
-        scrubAndDelete(path);
+        ScrubAndDelete(path);
     return text;
 }
 
@@ -65,7 +52,7 @@ ExchangeResult runThroughFiles(const GpgSettings& settings, const ExchangeFiles&
     const QString output = folder.filePath(files.output);
     ExchangeResult result;
     // A leftover output is never taken for this run's.
-    scrubAndDelete(output);
+    ScrubAndDelete(output);
     if (saveWorkAreaFile(input, inputText, &result.error)) {
         run.workingFolder = files.folder;
         result.gpg = runGpg(settings, std::move(run));
@@ -79,8 +66,8 @@ ExchangeResult runThroughFiles(const GpgSettings& settings, const ExchangeFiles&
             result.error = gpgFailureText(result.gpg);
     } else if (run.passphrase)
         wipe(*run.passphrase);
-    scrubAndDelete(input);
-    scrubAndDelete(output);
+    ScrubAndDelete(input);
+    ScrubAndDelete(output);
     return result;
 }
 

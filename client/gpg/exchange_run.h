@@ -16,9 +16,6 @@ QString exchangeText(const QByteArray& bytes);
 
 std::optional<QString> readExchangeFile(const QString& path, QString* error = nullptr);
 
-// Scrubs the file where it lies, then deletes it; a missing file is left alone.
-void scrubAndDelete(const QString& path);
-
 // The plain copy's text, which is then scrubbed and deleted; nothing when there is none.
 std::optional<QString> takeWorkAreaCopy(QString* error = nullptr);
 

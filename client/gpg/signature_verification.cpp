@@ -1,6 +1,7 @@
 #include "gpg/signature_verification.h"
 
 #include "gpg/exchange_run.h"
+#include "process/scrub.h"
 
 #include <QDir>
 #include <QStringList>
@@ -117,7 +118,7 @@ Verification verifyText(const WorkAreaGpgContext& context, const QString& text)
         } else
             verification.error = result.process.errorText;
     }
-    scrubAndDelete(file);
+    ScrubAndDelete(file);
     return verification;
 }
 

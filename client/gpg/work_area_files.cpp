@@ -34,13 +34,12 @@ QByteArray workAreaFileBytes(const QString& text)
 bool saveWorkAreaFile(const QString& path, const QString& text, QString* error)
 {
     ScrubFile(path);
-    QFile file(path);
     QByteArray bytes = workAreaFileBytes(text);
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                         file.write(bytes) == bytes.size() && file.flush();
+    QString reason;
+    const bool written = writeWorkingFile(path, bytes, &reason);
     wipe(bytes);
     if (!written && error)
-        *error = path + QStringLiteral(": ") + file.errorString();
+        *error = path + QStringLiteral(": ") + reason;
     return written;
 }
 

@@ -83,10 +83,8 @@ void signAndSend(MintView& view, const MintOptions& options, const ClientState& 
     const QString plainFile = programFolder() + QLatin1String(kPlainFile);
     const QString signedFile = programFolder() + QLatin1String(kSignedFile);
     const auto removeWorkingFiles = qScopeGuard([&] {
-        for (const QString& path : {plainFile, signedFile}) {
-            ScrubFile(path);
-            QFile::remove(path);
-        }
+        for (const QString& path : {plainFile, signedFile})
+            ScrubAndDelete(path);
     });
 
     const TrustedKey nymServer = readTrustedKey(options.gpg, trustedKeyPath());

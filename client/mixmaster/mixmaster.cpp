@@ -17,6 +17,10 @@ QString mixProgram()
 {
     return mixFolder() + QStringLiteral("mix");
 }
+QString fetcherProgram()
+{
+    return mixFolder() + QStringLiteral("pingrove");
+}
 QString mixCfgPath()
 {
     return mixFolder() + QStringLiteral("mix.cfg");
@@ -78,14 +82,7 @@ bool FixMixCfgSendmail(QString* error)
 
 bool saveMailout(const QStringList& lines, QString* error)
 {
-    QFile file(mailoutPath());
-    const QByteArray bytes = fileBytes(lines);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-        file.write(bytes) == bytes.size() && file.flush())
-        return true;
-    if (error)
-        *error = file.errorString();
-    return false;
+    return writeWorkingFile(mailoutPath(), fileBytes(lines), error);
 }
 
 ProcessRequest mixSendRequest()
@@ -148,8 +145,7 @@ QStringList selectSendmailLogLines(const QString& logText)
 
 void cleanUpMixSend(SenderLog log)
 {
-    ScrubFile(mailoutPath());
-    QFile::remove(mailoutPath());
+    ScrubAndDelete(mailoutPath());
     if (log == SenderLog::Scrub)
         ScrubFile(sendmailDebugLogPath());
 }

@@ -12,6 +12,7 @@ namespace vl {
 // Mixmaster's files and programs in the program folder P.
 QString mixFolder();            // P + "Mixmaster/": the working folder of every mix run
 QString mixProgram();           // P + "Mixmaster/mix"
+QString fetcherProgram();       // P + "Mixmaster/pingrove": the statistics fetcher
 QString mixCfgPath();           // P + "Mixmaster/mix.cfg"
 QString mailoutPath();          // P + "Mixmaster/mailout.txt": the outgoing message
 QString sendmailProgram();      // P + "Mixmaster/sendmail/sendmail": mix's mail sender

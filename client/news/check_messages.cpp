@@ -1,6 +1,8 @@
 #include "news/check_messages.h"
 
 #include "errors.h"
+#include "news/hsub.h"
+#include "news/news_connection.h"
 #include "news/overview_line.h"
 #include "news/overview_line_workers.h"
 #include "nntp.h"
@@ -14,7 +16,6 @@ namespace vl {
 namespace {
 
 constexpr int kNothingNewSteps = 100;
-constexpr std::size_t kHSubLength = 48;
 
 constexpr int kNoArticlesInRange = 423;
 
@@ -204,10 +205,9 @@ CheckServer::Overview NntpCheckServer::overview(std::int64_t first, std::int64_t
     } catch (const EIdReplyRFCError& e) {
         if (e.ReplyCode() == kNoArticlesInRange)
             return Overview::NoArticles;
-        // The text is a short, cleaned piece of what the server sent.
-        error = QStringLiteral("%1 %2").arg(e.ReplyCode()).arg(QString::fromLatin1(e.ReplyText()));
+        error = describeNewsError(e);
     } catch (const std::exception& e) {
-        error = QString::fromLocal8Bit(e.what());
+        error = describeNewsError(e);
     }
     return Overview::Failed;
 }

@@ -1,6 +1,8 @@
 #include "news/download_messages.h"
 
 #include "errors.h"
+#include "news/hsub.h"
+#include "news/news_connection.h"
 #include "news/overview_line.h"
 #include "nntp.h"
 #include "pause.h"
@@ -8,22 +10,12 @@
 namespace vl {
 namespace {
 
-constexpr std::size_t kHSubLength = 48;
 constexpr qsizetype kNoticeSubjectLength = 7;
 constexpr int kStartSteps = 100;
 
 QLatin1String latin1(std::string_view text)
 {
     return QLatin1String(text.data(), qsizetype(text.size()));
-}
-
-QString describe(const std::exception& e)
-{
-    if (const auto* refused = dynamic_cast<const EIdReplyRFCError*>(&e))
-        return QStringLiteral("%1 %2")
-            .arg(refused->ReplyCode())
-            .arg(QString::fromLatin1(refused->ReplyText()));
-    return QString::fromLocal8Bit(e.what());
 }
 
 } // namespace
@@ -79,7 +71,7 @@ DownloadServer::Article NntpDownloadServer::nextArticle(TIdMessage& msg, QString
             return Article::Failed;
         }
     } catch (const std::exception& e) {
-        error = describe(e);
+        error = describeNewsError(e);
     }
     return Article::Failed;
 }

@@ -11,7 +11,7 @@ namespace vl {
 
 namespace {
 
-constexpr qsizetype hSubLength = 48;
+constexpr qsizetype hSubLength = qsizetype(kHSubLength);
 constexpr qsizetype vectorLength = 16;
 constexpr char hexDigits[] = "0123456789abcdef";
 

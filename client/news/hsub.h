@@ -11,6 +11,9 @@
 
 namespace vl {
 
+// An hSub is 48 characters long (see HSubTest).
+inline constexpr std::size_t kHSubLength = 48;
+
 // The hSub test of many subjects against one secret subject. The message that each digest
 // covers (8 vector bytes, then the trimmed secret subject) is padded into its SHA-256 blocks once,
 // when the matcher is made; a test writes only the vector bytes and compresses, so it allocates

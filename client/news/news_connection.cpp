@@ -16,25 +16,25 @@ Q_LOGGING_CATEGORY(lcConnection, "vesperline.connection", QtWarningMsg)
 
 namespace {
 
-QString describe(const std::exception& e)
-{
-    if (const auto* reply = dynamic_cast<const EIdReplyRFCError*>(&e))
-        return QString::number(reply->ReplyCode()) + QLatin1Char(' ') +
-               QString::fromStdString(reply->ReplyText());
-    return QString::fromStdString(e.what());
-}
-
 // Without a configured login the client sends an empty one, which the server refuses with its
 // own words ("501 Syntax error"): they alone do not tell the user what to do.
 QString describe(const TIdNNTP& nntp, const std::exception& e)
 {
-    QString text = describe(e);
+    QString text = describeNewsError(e);
     if (nntp.LoginAsked() && nntp.Username().empty())
         text += QStringLiteral("  ") + QLatin1String(kLoginAskedText);
     return text;
 }
 
 } // namespace
+
+QString describeNewsError(const std::exception& e)
+{
+    if (const auto* reply = dynamic_cast<const EIdReplyRFCError*>(&e))
+        return QString::number(reply->ReplyCode()) + QLatin1Char(' ') +
+               QString::fromStdString(reply->ReplyText());
+    return QString::fromStdString(e.what());
+}
 
 bool connectNewsServer(TIdNNTP& nntp, const QString& host, int port, const NewsLogin& login,
                        QString* error)
@@ -48,7 +48,7 @@ bool connectNewsServer(TIdNNTP& nntp, const QString& host, int port, const NewsL
     try {
         nntp.NntpConnect();
     } catch (const std::exception& e) {
-        qCInfo(lcConnection) << "connection attempt failed:" << describe(e);
+        qCInfo(lcConnection) << "connection attempt failed:" << describeNewsError(e);
         if (error)
             *error = describe(nntp, e);
         return false;
@@ -79,7 +79,7 @@ bool disconnectNewsServer(TIdNNTP& nntp, QString* error)
         nntp.NntpDisconnect();
     } catch (const std::exception& e) {
         if (error)
-            *error = describe(e);
+            *error = describeNewsError(e);
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include <QLoggingCategory>
 #include <QString>
+#include <exception>
 #include <functional>
 
 namespace vl {
@@ -114,6 +115,10 @@ bool selectNewsGroup(TIdNNTP& nntp, const QString& group, qint64& groupHigh, QSt
 
 // QUIT when connected, then the connection is closed; a failure is described in error.
 bool disconnectNewsServer(TIdNNTP& nntp, QString* error = nullptr);
+
+// What went wrong with the news server: a refused command as its reply code and the (cleaned)
+// text the server sent with it, any other failure as its message.
+QString describeNewsError(const std::exception& e);
 
 // The notice of a connection given up after the last attempt: the designed text, then what that
 // attempt ran into and what the tunnel's log tells, each in a paragraph of its own.

@@ -33,6 +33,17 @@ bool writePass(QFile& file, qint64 lines, const QByteArray& block)
 
 } // namespace
 
+bool writeWorkingFile(const QString& fileName, const QByteArray& bytes, QString* reason)
+{
+    QFile file(fileName);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+        file.write(bytes) == bytes.size() && file.flush())
+        return true;
+    if (reason)
+        *reason = file.errorString();
+    return false;
+}
+
 void ScrubAndDelete(const QString& fileName)
 {
     if (!QFile::exists(fileName))

@@ -14,6 +14,10 @@ void ScrubFile(const QString& fileName);
 // Scrubs the file and then deletes it; a missing file is left alone.
 void ScrubAndDelete(const QString& fileName);
 
+// Writes a working file (one a child program reads or writes, scrubbed after use) in place, whole
+// and flushed; false with the reason in *reason.
+bool writeWorkingFile(const QString& fileName, const QByteArray& bytes, QString* reason);
+
 // Called after each pass has reached the disk (pass 1 to 3); lets tests look at the file.
 using ScrubPassObserver = std::function<void(const QString& fileName, int pass)>;
 ScrubPassObserver setScrubPassObserver(ScrubPassObserver observer);

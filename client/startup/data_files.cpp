@@ -7,6 +7,11 @@
 
 namespace vl {
 
+QString messageLogPath()
+{
+    return programFolder() + QStringLiteral("System/log.txt");
+}
+
 const QStringList& systemFileNames()
 {
     static const QStringList names{

@@ -5,6 +5,9 @@
 
 namespace vl {
 
+// P + "System/log.txt": the log of checks and downloads.
+QString messageLogPath();
+
 // The data files under P + "System/" that start-up creates empty when missing, in that order.
 const QStringList& systemFileNames();
 

@@ -35,8 +35,7 @@ QString savedWorkAreaPath()
 
 void removeSavedWorkArea()
 {
-    ScrubFile(savedWorkAreaPath());
-    QFile::remove(savedWorkAreaPath());
+    ScrubAndDelete(savedWorkAreaPath());
 }
 
 QString throwKeyIdsOption(bool throwKeyId)

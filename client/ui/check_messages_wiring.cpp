@@ -3,7 +3,7 @@
 #include "modal_msgbox.h"
 #include "news/watermark.h"
 #include "params/param_field_checks.h"
-#include "startup/program_folder.h"
+#include "startup/data_files.h"
 #include "termination.h"
 #include "ui/action_buttons.h"
 #include "ui/main_window.h"
@@ -62,7 +62,7 @@ void CheckMessagesWiring::CheckHeadersOnly()
     settings.maxMsgLen = form_.MaxMsgLen->value();
     settings.resetWatermarkIfNothing = form_.ResetWMchk->isChecked();
     settings.logFileOn = form_.paramSettings().LogFileOn;
-    settings.logPath = programFolder() + QStringLiteral("System/log.txt");
+    settings.logPath = messageLogPath();
     check.CheckHeadersOnly(settings);
 }
 

@@ -5,6 +5,7 @@
 #include "modal_msgbox.h"
 #include "msgbox_kinds.h"
 #include "secure_memory.h"
+#include "startup/data_files.h"
 #include "startup/program_folder.h"
 #include "ui/action_buttons.h"
 #include "ui/check_messages_wiring.h"
@@ -14,6 +15,7 @@
 #include "ui/run_display.h"
 #include "ui/status_panel.h"
 #include "ui/window_lifecycle.h"
+#include "workarea/message_records.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -91,9 +93,9 @@ void DownloadWiring::DownloadMessages()
     settings.maxMsgLen = form_.MaxMsgLen->value();
     settings.decryptOnly = form_.DecryptOnly->isChecked();
     settings.logFileOn = form_.paramSettings().LogFileOn;
-    settings.logPath = programFolder() + QStringLiteral("System/log.txt");
+    settings.logPath = messageLogPath();
     settings.saveReceivedOn = form_.paramSettings().SaveReceivedOn;
-    settings.receivedPath = programFolder() + QStringLiteral("System/ReceivedMsgs.txt");
+    settings.receivedPath = messageRecordPath(MessageRecord::Received);
     lastResult_ = download.Run(settings);
 }
 

@@ -6,6 +6,7 @@
 #include "pause.h"
 #include "ui/design_colours.h"
 #include "ui/modal_box_ask.h"
+#include "ui/window_position.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTextBlock>
 
@@ -131,8 +131,7 @@ void MessageRecordWindow::showEvent(QShowEvent* event)
     // manager showing it again, must not throw away the user's caret and edits.
     if (event->spontaneous())
         return;
-    if (const QScreen* desktop = screen())
-        move(desktop->availableGeometry().center() - rect().center());
+    centreOnScreen(*this);
     loadRecord();
 }
 

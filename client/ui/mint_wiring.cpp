@@ -13,6 +13,7 @@
 #include "ui/modal_box_ask.h"
 #include "ui/params_panel_wiring.h"
 #include "ui/passphrase_panel.h"
+#include "ui/run_display.h"
 #include "ui/status_panel.h"
 #include "ui/window_lifecycle.h"
 
@@ -121,15 +122,12 @@ void MintWiring::hideStatus()
 
 void MintWiring::showOfflineStatus(const QString& text)
 {
-    form_.ProgressBar->hide();
-    showStatusText(form_.ProgressPanel, form_.ProgressBar, text);
-    form_.StringGrid1->clearSelection();
-    form_.StringGrid1->setCurrentItem(nullptr);
+    rundisplay::showOfflineStatus(form_, text);
 }
 
 bool MintWiring::StartFetcherShell()
 {
-    return startProgram(mixFolder() + QStringLiteral("pingrove"), mixFolder());
+    return startProgram(fetcherProgram(), mixFolder());
 }
 
 void MintWiring::clearSign()

@@ -111,11 +111,21 @@ bool refuseOfflineStart(TForm1& form)
 {
     if (!form.clientState().OfflineStart)
         return false;
+    showOfflineStatus(form, QString::fromLatin1(kNoConnectionRestart));
+    return true;
+}
+
+void showOfflineStatus(TForm1& form, const QString& text)
+{
     form.ProgressBar->hide();
-    showStatusText(form.ProgressPanel, form.ProgressBar, QString::fromLatin1(kNoConnectionRestart));
+    showStatusText(form.ProgressPanel, form.ProgressBar, text);
+    clearGridSelection(form);
+}
+
+void clearGridSelection(TForm1& form)
+{
     form.StringGrid1->clearSelection();
     form.StringGrid1->setCurrentItem(nullptr);
-    return true;
 }
 
 } // namespace vl::rundisplay

@@ -33,6 +33,9 @@ void notice(TForm1& form, const QString& text);
 // In an offline start a run only says so: the status panel stays red with "No connection -
 // Restart!" and the grid's selection is cleared. True when that was the case.
 bool refuseOfflineStart(TForm1& form);
+// The red status panel with text instead of the bar, and no row of the grid selected.
+void showOfflineStatus(TForm1& form, const QString& text);
+void clearGridSelection(TForm1& form);
 
 } // namespace rundisplay
 

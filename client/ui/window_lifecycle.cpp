@@ -17,6 +17,7 @@
 #include "ui/client_style.h"
 #include "ui/main_window.h"
 #include "ui/program_icon.h"
+#include "ui/run_display.h"
 #include "ui/status_panel.h"
 #include "ui/window_position.h"
 
@@ -205,25 +206,14 @@ void WindowLifecycle::activated()
     FormActivate(*this);
 }
 
-qint64 WindowLifecycle::watermark() const
-{
-    return form_.HighWtrMark->text().toLongLong();
-}
-
-void WindowLifecycle::setWatermark(qint64 value)
-{
-    form_.HighWtrMark->setText(QString::number(value));
-}
-
 bool WindowLifecycle::selectGroupAndShowHigh(QString& error)
 {
     qint64 high = 0;
     if (!selectNewsGroup(form_.IdNNTP1, form_.NewsGroupNm->text(), high, error))
         return false;
-    form_.MsgHighLabel->setText(serverHighCaption(high));
-    setWatermark(MsgNoToDL(watermark(), high, form_.MaxMsgDL->value()));
-    form_.LastWMLabel->setText(lastWatermarkCaption(watermark()));
-    form_.MsgHighLabel->repaint();
+    rundisplay::showServerHigh(form_, high);
+    rundisplay::setWatermark(
+        form_, MsgNoToDL(rundisplay::watermark(form_), high, form_.MaxMsgDL->value()));
     form_.LastWMLabel->repaint();
     qCInfo(lcConnection).noquote()
         << form_.MsgHighLabel->text() << "|" << form_.LastWMLabel->text();
@@ -235,16 +225,14 @@ void WindowLifecycle::LastWMLabelDblClick()
     if (!labelDoubleClickSetsWatermark(form_.ProgressPanel->isVisibleTo(&form_),
                                        form_.ParamsPanel->isVisibleTo(&form_)))
         return;
-    const qint64 high = form_.IdNNTP1.GroupHigh();
-    setWatermark(high);
-    form_.LastWMLabel->setText(lastWatermarkCaption(high));
+    rundisplay::setWatermark(form_, form_.IdNNTP1.GroupHigh());
 }
 
 void WindowLifecycle::NewsGroupNmChange()
 {
     if (!newsGroupRule_.changeResetsWatermark())
         return;
-    setWatermark(0);
+    form_.HighWtrMark->setText(QStringLiteral("0"));
     form_.SavWtrMkHigh1->setText(QStringLiteral("0"));
 }
 
@@ -516,8 +504,7 @@ void WindowLifecycle::TempDisableBtns(bool keepPanel, bool disable)
 
 void WindowLifecycle::clearGridSelection()
 {
-    form_.StringGrid1->clearSelection();
-    form_.StringGrid1->setCurrentItem(nullptr);
+    rundisplay::clearGridSelection(form_);
 }
 
 void WindowLifecycle::focusNextControl()

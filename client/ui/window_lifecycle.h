@@ -154,8 +154,6 @@ private:
     // Tells the user what the last save of the settings could not keep (a secret, the INI).
     void reportStorageProblems();
     bool storageProblemsReported_ = false;
-    qint64 watermark() const;
-    void setWatermark(qint64 value);
 
     TForm1& form_;
     std::unique_ptr<ActionButtons> buttons_;

@@ -3,6 +3,7 @@
 #include "modal_msgbox.h"
 #include "msgbox_kinds.h"
 #include "shell_open.h"
+#include "startup/data_files.h"
 #include "startup/program_folder.h"
 #include "termination.h"
 #include "ui/action_buttons.h"
@@ -174,7 +175,7 @@ void WorkAreaWiring::ShowHints1Click(QAction* item)
 void WorkAreaWiring::ViewLog1Click()
 {
     // A failure of the desktop to open it is not reported.
-    opener_.openDocument(programFolder() + QStringLiteral("System/log.txt"));
+    opener_.openDocument(messageLogPath());
 }
 
 void WorkAreaWiring::OTP1Click()

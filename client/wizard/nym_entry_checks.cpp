@@ -1,5 +1,7 @@
 #include "wizard/nym_entry_checks.h"
 
+#include "startup/param_file.h"
+
 namespace vl {
 
 namespace {
@@ -15,16 +17,6 @@ bool isEmailChar(QChar c)
             return true;
     }
     return false;
-}
-
-QString lowerAsciiLetters(const QString& text)
-{
-    QString lowered = text;
-    for (QChar& c : lowered) {
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    }
-    return lowered;
 }
 
 } // namespace
@@ -85,7 +77,7 @@ QString passphraseRefusal(const QString& passphrase)
 
 QString nymEmailAddress(const QString& name, const QString& nymServerDomain)
 {
-    return lowerAsciiLetters(name) + QLatin1Char('@') + nymServerDomain;
+    return lowerAscii(name) + QLatin1Char('@') + nymServerDomain;
 }
 
 } // namespace vl

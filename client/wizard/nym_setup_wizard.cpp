@@ -31,12 +31,6 @@ bool goesOn(BoxAnswer answer)
     return answer == BoxAnswer::First;
 }
 
-void scrubAndRemove(const QString& path)
-{
-    ScrubFile(path);
-    QFile::remove(path);
-}
-
 } // namespace
 
 NymWizardSettings nymWizardSettings(const ParamSettings& params)
@@ -78,7 +72,7 @@ void NymSetupWizard::run()
     struct HSubFileGuard
     {
         QString path;
-        ~HSubFileGuard() { scrubAndRemove(path); }
+        ~HSubFileGuard() { ScrubAndDelete(path); }
     } hSubFile{gpgPath("hSub.txt")};
 
     if (!askQuestions()) {
@@ -280,7 +274,7 @@ bool NymSetupWizard::packageForServer()
     host_.setWorkAreaText(nymConfigurationMessage(settings_.nymConfigAddress,
                                                   QString::fromLatin1(encrypted.readAll())));
     encrypted.close();
-    scrubAndRemove(encryptedPath);
+    ScrubAndDelete(encryptedPath);
     return true;
 }
 
@@ -296,7 +290,7 @@ void NymSetupWizard::send()
                                       "that valid remailers are used.  Wait for the Stats window "
                                       "to close."));
     ProcessRequest stats;
-    stats.program = programFolder() + QStringLiteral("Mixmaster/pingrove");
+    stats.program = fetcherProgram();
     stats.arguments = {QStringLiteral("-autoupdate")};
     stats.workingFolder = mixFolder();
     ExecAndWait(std::move(stats), ShowMode::OwnWindow);

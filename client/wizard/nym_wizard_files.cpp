@@ -1,7 +1,7 @@
 #include "wizard/nym_wizard_files.h"
 
+#include "mixmaster/minting.h"
 #include "save_file.h"
-#include "startup/program_folder.h"
 #include "wizard/nym_package.h"
 
 #include <QFile>
@@ -18,7 +18,7 @@ bool saveNymFile(const QString& path, const QByteArray& bytes, QString* error)
 
 bool fillMintHeaderName(const QString& name, QString* error)
 {
-    const QString path = programFolder() + QStringLiteral("System/MintHeaders.txt");
+    const QString path = mintHeadersPath();
     QFile headers(path);
     if (!headers.open(QIODevice::ReadOnly))
         return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "file_helpers.h"
+#include "qt_printers.h"
 
 #include <QColor>
 #include <QString>
@@ -10,9 +11,4 @@
 inline void PrintTo(const QColor& colour, std::ostream* os)
 {
     *os << colour.name().toStdString();
-}
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
 }

@@ -9,6 +9,7 @@
 #include "msgbox_kinds.h"
 #include "pause.h"
 #include "process/process_runner.h"
+#include "qt_printers.h"
 #include "recording_runner.h"
 #include "startup/program_folder.h"
 #include "ui/gpg_startup.h"
@@ -24,16 +25,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
-
-// Failures print texts as text.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& texts, std::ostream* os)
-{
-    *os << '[' << texts.join(QStringLiteral("|")).toStdString() << ']';
-}
 
 namespace vl::test {
 

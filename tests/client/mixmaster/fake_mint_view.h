@@ -6,17 +6,12 @@
 
 #include "icmp_echo.h"
 #include "mixmaster/minting.h"
+#include "qt_printers.h"
 
 #include <QStringList>
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
-
-// Readable failures: texts printed as texts.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace vl::test {
 

@@ -2,22 +2,13 @@
 #include "nntp.h"
 #include "nntp_test_server.h"
 #include "pause.h"
+#include "qt_printers.h"
 #include "termination.h"
 
 #include <QStringList>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <vector>
-
-// Readable failures for Qt strings.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& l, std::ostream* os)
-{
-    *os << '{' << l.join(QStringLiteral(" | ")).toStdString() << '}';
-}
 
 namespace {
 

@@ -1,3 +1,4 @@
+#include "file_helpers.h"
 #include "news/news_connection.h"
 #include "news/stunnel_tunnel.h"
 #include "nntp.h"
@@ -60,12 +61,6 @@ private:
     int port_ = 0;
     std::thread thread_;
 };
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QByteArray readLineFrom(int port)
 {
@@ -246,7 +241,7 @@ TEST_F(Tunnel, ABadConfigurationOrAPortInUseEndsAtOnceAndItsLogSaysWhy)
     EXPECT_TRUE(reason.startsWith(QStringLiteral("Stunnel: "))) << reason.toStdString();
     EXPECT_TRUE(reason.contains(QStringLiteral("Address already in use"))) << reason.toStdString();
     // Rewritten at each start: the earlier run's complaint is gone.
-    EXPECT_FALSE(readAll(log()).contains("no such option"));
+    EXPECT_FALSE(vl::test::readAll(log()).contains("no such option"));
 }
 
 TEST_F(Tunnel, AMissingProgramFailsToStartAndARunningTunnelDiesWithItsOwner)

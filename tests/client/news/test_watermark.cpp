@@ -1,21 +1,12 @@
 #include "file_helpers.h"
 #include "news/watermark.h"
+#include "qt_printers.h"
 
 #include <QStringList>
 #include <cctype>
 #include <gtest/gtest.h>
 #include <limits>
 #include <ostream>
-
-// Readable failures for Qt strings.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& l, std::ostream* os)
-{
-    *os << '{' << l.join(QStringLiteral(" | ")).toStdString() << '}';
-}
 
 namespace {
 

@@ -1,18 +1,9 @@
+#include "qt_printers.h"
 #include "startup/close_handling.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <stdexcept>
-
-// Readable failures for Qt strings.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& l, std::ostream* os)
-{
-    *os << '{' << l.join(QStringLiteral(" | ")).toStdString() << '}';
-}
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "msgbox_kinds.h"
 #include "nym_server_key.h"
 #include "pause.h"
+#include "qt_printers.h"
 #include "recording_runner.h"
 #include "silent_abort.h"
 #include "startup/program_folder.h"
@@ -30,11 +31,6 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace vl {
 namespace {
 
@@ -56,19 +52,6 @@ public:
     QStringList hosts;
 };
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
 // The main window in a program folder with the test keys, the nym server's key as the trusted
 // key, the stand-ins of Mixmaster and its mail sender, and both boxes answered by their hooks.
 class MintWindow : public ::testing::Test, public test::NymClientFolder
@@ -79,20 +62,20 @@ protected:
         if (const QString unavailable = prepare(); !unavailable.isEmpty())
             GTEST_SKIP() << unavailable.toStdString();
         previousPause = setPauseFunction([](int) {});
-        writeFile(sendmailIniPath(), "smtp_server=mail.nym.test\r\nsmtp_port=25\r\n");
-        writeFile(P + QStringLiteral("Mixmaster/timelog.txt"),
-                  QDate::currentDate().toString(QStringLiteral("MM/dd/yyyy")).toLatin1() +
-                      " 0810\r\n");
-        writeFile(P + QStringLiteral("param.txt"),
-                  "gnupghome=./GnuPG\r\nsavesent=1\r\nmailverify=1\r\n");
-        writeFile(
+        test::writeAll(sendmailIniPath(), "smtp_server=mail.nym.test\r\nsmtp_port=25\r\n");
+        test::writeAll(P + QStringLiteral("Mixmaster/timelog.txt"),
+                       QDate::currentDate().toString(QStringLiteral("MM/dd/yyyy")).toLatin1() +
+                           " 0810\r\n");
+        test::writeAll(P + QStringLiteral("param.txt"),
+                       "gnupghome=./GnuPG\r\nsavesent=1\r\nmailverify=1\r\n");
+        test::writeAll(
             P + QStringLiteral("vesperline.ini"),
             "[Form1]\r\nUsersPublicKeys_Text=Vesper User\r\nUserDefGpgPaths_Checked=True\r\n");
-        writeFile(P + QStringLiteral("System/MintHeaders.txt"),
-                  "From: mynym@nym.test\r\nTo: friend@example.net\r\nSubject: hello\r\n");
-        writeFile(P + QStringLiteral("System/SendHeaders.txt"),
-                  "; to the nym server\r\nTo: send@nym.test\r\nChain: alpha,beta\r\n"
-                  "Subject: via the nym\r\n");
+        test::writeAll(P + QStringLiteral("System/MintHeaders.txt"),
+                       "From: mynym@nym.test\r\nTo: friend@example.net\r\nSubject: hello\r\n");
+        test::writeAll(P + QStringLiteral("System/SendHeaders.txt"),
+                       "; to the nym server\r\nTo: send@nym.test\r\nChain: alpha,beta\r\n"
+                       "Subject: via the nym\r\n");
         qputenv("VL_STANDIN_RECORD", QFile::encodeName(record()));
 
         form = std::make_unique<TForm1>(&store);
@@ -115,7 +98,7 @@ protected:
     // What mix read from mailout.txt.
     QByteArray mailed() const
     {
-        const QByteArray all = readFile(record());
+        const QByteArray all = test::readAll(record());
         const qsizetype start = all.indexOf("mix input:\n");
         if (start < 0)
             return {};
@@ -188,7 +171,7 @@ TEST_F(MintWindow, AMintedMessageReachesTheMailSenderForTheNymServerSignedByTheU
     EXPECT_TRUE(shown.contains(QStringLiteral("\n\nMessage sent "))) << shown.toStdString();
 
     // What stays: the record of the plain message and the empty log of the mail sender.
-    EXPECT_TRUE(readFile(P + QStringLiteral("System/SentMsgs.txt"))
+    EXPECT_TRUE(test::readAll(P + QStringLiteral("System/SentMsgs.txt"))
                     .endsWith("\r\nFrom: mynym@nym.test\r\nTo: friend@example.net\r\nSubject: "
                               "hello\r\n\r\nDear friend,\r\nsecret words.\r\n"));
     for (const char* gone : {"plain.txt", "encrypt.txt.gpg", "Mixmaster/mailout.txt"})
@@ -202,7 +185,7 @@ TEST_F(MintWindow, AMintedMessageReachesTheMailSenderForTheNymServerSignedByTheU
     while (files.hasNext()) {
         const QString path = files.next();
         ++scanned;
-        EXPECT_FALSE(readFile(path).contains(secret)) << path.toStdString();
+        EXPECT_FALSE(test::readAll(path).contains(secret)) << path.toStdString();
     }
     EXPECT_GT(scanned, 10);
     ASSERT_FALSE(runner.commandLines.isEmpty());
@@ -217,7 +200,7 @@ TEST_F(MintWindow, AMintedMessageReachesTheMailSenderForTheNymServerSignedByTheU
 TEST_F(MintWindow, AProgramEndDuringTheHeaderCheckLeavesNoSigningFileOrSenderLog)
 {
     form->Memo1->setPlainText(QStringLiteral("Dear friend,\nsecret words."));
-    writeFile(sendmailDebugLogPath(), "26/12/20 10:00:00 ** Connected. earlier\r\n");
+    test::writeAll(sendmailDebugLogPath(), "26/12/20 10:00:00 ** Connected. earlier\r\n");
     local.setNextAnswer(true);
     box.setNextAnswer(MsgBxAnswerFirst);
     box.setNextAnswer(MsgBxAnswerFirst, QLatin1String(kUserPassphrase));
@@ -280,7 +263,7 @@ TEST_F(MintWindow, OutdatedStatisticsStartTheFetcherInItsFolderWithoutWaitingFor
     if (!QFileInfo(pingrove).isExecutable())
         GTEST_SKIP() << "pingrove is not built";
     ASSERT_TRUE(QFile::link(pingrove, P + QStringLiteral("Mixmaster/pingrove")));
-    writeFile(P + QStringLiteral("Mixmaster/timelog.txt"), "01/02/2020 0810\r\n");
+    test::writeAll(P + QStringLiteral("Mixmaster/timelog.txt"), "01/02/2020 0810\r\n");
     form->Memo1->setPlainText(QStringLiteral("text"));
     box.setNextAnswer(MsgBxAnswerFirst); // Update
     form->MintButton->click();

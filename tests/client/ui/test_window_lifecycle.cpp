@@ -4,6 +4,7 @@
 #include "modal_msgbox.h"
 #include "nntp_test_server.h"
 #include "pause.h"
+#include "qt_printers.h"
 #include "silent_abort.h"
 #include "small_filesystem.h"
 #include "startable_folder.h"
@@ -31,11 +32,6 @@
 #include <deque>
 #include <gtest/gtest.h>
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace vl {
 namespace {
