@@ -442,7 +442,8 @@ void TcpConnection::handOverLast(const BlockHandler& onBlock)
     const std::size_t last = m_block.m_lines.back().begin + m_block.m_lines.back().size;
     if (m_block.m_bytes.size() < last - first)
         m_block.m_bytes.resize(last - first);
-    std::memcpy(m_block.m_bytes.data(), m_buffer.data() + first, last - first);
+    if (last > first) // lines that are all empty have no bytes, and the storage may be none
+        std::memcpy(m_block.m_bytes.data(), m_buffer.data() + first, last - first);
     for (LineBlock::Span& span : m_block.m_lines)
         span.begin -= first;
     deliver(onBlock);

@@ -688,19 +688,33 @@ INSTANTIATE_TEST_SUITE_P(
                    severalBuffers.second}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// What the server sends after the list is the next reply, and stays for it.
+// What the server sends after the list is the next reply, and stays for it; also after a list
+// of one empty line, which has no bytes of its own.
 TEST(Nntp, WhatFollowsTheListStaysForTheNextReply)
 {
-    NntpTestServer server;
-    server.play(opening({Answer::send("224 ov\r\n1\tone\r\n..2\ttwo\r\n.\r\n211 3 1 3 g\r\n")}));
-    TIdNNTP nntp;
-    prepare(nntp, server.port());
-    nntp.NntpConnect();
-    std::vector<std::string> lines;
-    nntp.NntpForEachOverviewBlock(1, 2, appendLinesTo(lines));
-    EXPECT_EQ(lines, (std::vector<std::string>{"1\tone", ".2\ttwo"}));
-    EXPECT_EQ(nntp.NntpReadReply({211}), 211);
-    EXPECT_EQ(nntp.LastReplyText(), "3 1 3 g");
+    struct Case
+    {
+        const char* name;
+        std::string list;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"Lines", "1\tone\r\n..2\ttwo\r\n", {"1\tone", ".2\ttwo"}},
+        {"AnEmptyLine", "\r\n", {""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NntpTestServer server;
+        server.play(opening({Answer::send("224 ov\r\n" + c.list + ".\r\n211 3 1 3 g\r\n")}));
+        TIdNNTP nntp;
+        prepare(nntp, server.port());
+        nntp.NntpConnect();
+        std::vector<std::string> lines;
+        nntp.NntpForEachOverviewBlock(1, 2, appendLinesTo(lines));
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(nntp.NntpReadReply({211}), 211);
+        EXPECT_EQ(nntp.LastReplyText(), "3 1 3 g");
+    }
 }
 
 // A list that breaks off, never ends or holds more than its command can: the reason is raised,
