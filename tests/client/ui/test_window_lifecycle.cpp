@@ -4,6 +4,7 @@
 #include "modal_msgbox.h"
 #include "nntp_test_server.h"
 #include "pause.h"
+#include "process/working_files.h"
 #include "qt_printers.h"
 #include "silent_abort.h"
 #include "small_filesystem.h"
@@ -580,7 +581,7 @@ bool agentRunning(const QString& home)
     return probe.waitForFinished(10000) && probe.readAllStandardOutput().startsWith("D ");
 }
 
-class AgentAtClose : public Lifecycle, public ::testing::WithParamInterface<CloseWay>
+class EveryClose : public Lifecycle, public ::testing::WithParamInterface<CloseWay>
 {
 protected:
     void TearDown() override
@@ -616,8 +617,8 @@ protected:
 
 // The program's own GnuPG home has its agent ended at every close, also when the Params name no
 // home (as after a failed nym set-up, which works in P/GnuPG); a home the Params name elsewhere
-// has its agent ended too.
-TEST_P(AgentAtClose, EveryHomeTheProgramUsedHasItsAgentEnded)
+// has its agent ended too. And no working file outlives the close.
+TEST_P(EveryClose, EndsTheAgentOfEveryHomeUsedAndLeavesNoWorkingFile)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("gpg-connect-agent")).isEmpty())
         GTEST_SKIP() << "GnuPG is not installed";
@@ -679,15 +680,19 @@ TEST_P(AgentAtClose, EveryHomeTheProgramUsedHasItsAgentEnded)
         }
         for (const QString& home : round.homes)
             ASSERT_TRUE(agentRunning(home)) << home.toStdString();
+        for (const QString& name : workingFileNames())
+            test::writeAll(programFolder() + name, "plain text");
 
         ASSERT_NO_FATAL_FAILURE(close(*form));
         for (const QString& home : round.homes)
             EXPECT_FALSE(agentRunning(home))
                 << "the agent of " << home.toStdString() << " outlived the close";
+        for (const QString& name : workingFileNames())
+            EXPECT_FALSE(QFile::exists(programFolder() + name)) << name.toStdString();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWay, AgentAtClose,
+INSTANTIATE_TEST_SUITE_P(EveryWay, EveryClose,
                          ::testing::Values(CloseWay::CloseButton, CloseWay::WindowClose,
                                            CloseWay::EndRequest, CloseWay::SessionEnd),
                          closeWayName);
