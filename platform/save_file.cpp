@@ -1,9 +1,12 @@
 #include "save_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,15 +36,29 @@ SaveResult failure(const QString& path, int errorCode)
     return failure(path, qt_error_string(errorCode));
 }
 
-// The new file until it has replaced the old one: removed on every way out before that.
+constexpr int kSuffixLength = 8;
+constexpr char kSuffixCharacters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+
+// The new file until it has replaced the old one: removed on every way out before that, scrubbed
+// first when the save asks for it.
 class PendingFile
 {
 public:
-    PendingFile(int fd, QByteArray name) : fd_(fd), name_(std::move(name)) {}
+    PendingFile(int fd, QByteArray name, const SaveOptions& options)
+        : fd_(fd), name_(std::move(name)), options_(options)
+    {
+    }
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
     ~PendingFile()
     {
+        if (!name_.isEmpty() && options_.scrub) {
+            const int fd = fd_ >= 0 ? fd_ : ::open(name_.constData(), O_RDWR | O_CLOEXEC);
+            if (fd >= 0)
+                options_.scrub(fd, QFile::decodeName(name_));
+            if (fd != fd_ && fd >= 0)
+                ::close(fd);
+        }
         if (fd_ >= 0)
             ::close(fd_);
         if (!name_.isEmpty())
@@ -62,14 +79,37 @@ public:
 private:
     int fd_;
     QByteArray name_;
+    const SaveOptions& options_;
+};
+
+// The replaced file, held open across the rename so that its blocks can be scrubbed once the new
+// file stands in its place.
+class ReplacedFile
+{
+public:
+    ReplacedFile(const QByteArray& name, bool wanted)
+        : fd_(wanted ? ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC) : -1)
+    {
+    }
+    ReplacedFile(const ReplacedFile&) = delete;
+    ReplacedFile& operator=(const ReplacedFile&) = delete;
+    ~ReplacedFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
 };
 
 QByteArray randomSuffix()
 {
-    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray suffix(8, '\0');
+    QByteArray suffix(kSuffixLength, '\0');
     for (char& c : suffix)
-        c = digits[QRandomGenerator::global()->bounded(int(sizeof(digits) - 1))];
+        c = kSuffixCharacters[QRandomGenerator::global()->bounded(
+            int(sizeof(kSuffixCharacters) - 1))];
     return suffix;
 }
 
@@ -108,7 +148,7 @@ void syncFolderOf(const QByteArray& fileName)
 
 } // namespace
 
-SaveResult saveFile(const QString& path, QByteArrayView bytes)
+SaveResult saveFile(const QString& path, QByteArrayView bytes, const SaveOptions& options)
 {
     if (path.isEmpty())
         return failure(path, QStringLiteral("no file name"));
@@ -136,17 +176,40 @@ SaveResult saveFile(const QString& path, QByteArrayView bytes)
     }
     if (fd < 0)
         return failure(path, EEXIST);
-    PendingFile pending(fd, tempName);
+    PendingFile pending(fd, tempName, options);
 
     if (exists && ::fchmod(fd, old.st_mode & 07777) != 0)
         return failure(path, errno);
     if (!writeAll(fd, bytes) || ::fsync(fd) != 0 || !pending.close())
         return failure(path, errno);
+    const ReplacedFile replaced(target, exists && options.scrub);
     if (::rename(pending.name().constData(), target.constData()) != 0)
         return failure(path, errno);
     pending.renamed();
     syncFolderOf(target);
+    if (replaced.fd() >= 0)
+        options.scrub(replaced.fd(), path);
     return {true, QString()};
+}
+
+QStringList unfinishedSaves(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString prefix = info.fileName() + QLatin1Char('.');
+    QStringList found;
+    const QDir folder = info.dir();
+    for (const QString& name :
+         folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        if (name.size() != prefix.size() + kSuffixLength || !name.startsWith(prefix))
+            continue;
+        const QStringView suffix = QStringView(name).mid(prefix.size());
+        if (std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
+                return c.unicode() < 128 &&
+                       std::strchr(kSuffixCharacters, char(c.unicode())) != nullptr;
+            }))
+            found.append(folder.filePath(name));
+    }
+    return found;
 }
 
 } // namespace vl

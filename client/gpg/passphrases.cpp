@@ -1,6 +1,7 @@
 #include "gpg/passphrases.h"
 
 #include "process/scrub.h"
+#include "process/working_files.h"
 #include "secure_memory.h"
 #include "startup/data_files.h"
 #include "termination.h"
@@ -61,12 +62,7 @@ PassphraseTest TestSavePrimPW(const GpgSettings& settings, const QString& localU
 
 const QStringList& operationFileNames()
 {
-    static const QStringList names{QStringLiteral("dec.bat"),     QStringLiteral("enc.gpg"),
-                                   QStringLiteral("encrypt.txt"), QStringLiteral("encrypt.txt.gpg"),
-                                   QStringLiteral("plain.txt"),   QStringLiteral("sign.sig"),
-                                   QStringLiteral("sign.txt"),    QStringLiteral("sym.gpg"),
-                                   QStringLiteral("sym.txt"),     QStringLiteral("txt.sig")};
-    return names;
+    return gpgExchangeFileNames();
 }
 
 void removeOperationFiles(const QString& folder)

@@ -51,7 +51,12 @@ bool firstLineHoldsPgpMessage(const QString& text)
 
 bool saveWorkAreaCopy(const QString& text, QString* error)
 {
-    return saveWorkAreaFile(savedWorkAreaPath(), text, error);
+    QByteArray bytes = workAreaFileBytes(text);
+    const SaveResult saved = savePlainFile(savedWorkAreaPath(), bytes);
+    wipe(bytes);
+    if (!saved && error)
+        *error = saved.error;
+    return saved.ok;
 }
 
 } // namespace vl

@@ -18,7 +18,9 @@ bool saveWorkAreaFile(const QString& path, const QString& text, QString* error =
 // encrypted message already (an empty text is not).
 bool firstLineHoldsPgpMessage(const QString& text);
 
-// The plain copy P + "System/msgtemp.txt", saved before an encryption, over any earlier copy.
+// The plain copy P + "System/msgtemp.txt", saved before an encryption over any earlier copy, which
+// stays whole until the new copy is (and is then scrubbed). False when the copy could not be
+// saved, with *error (when given) the save's sentence for the user; the operation then stops.
 bool saveWorkAreaCopy(const QString& text, QString* error = nullptr);
 
 } // namespace vl

@@ -232,8 +232,14 @@ void MintMsg(MintView& view, const MintOptions& options, const ClientState& stat
                      "C>'Encrypt Warning' checked. Message seems to have not been encrypted."),
                  QStringLiteral("Encrypt"), QStringLiteral("NoEncrypt")))
         return;
-    if (!encrypted)
-        saveWorkAreaCopy(text);
+    if (!encrypted) {
+        // Without the copy "Return origional msg" could not bring the plain text back.
+        QString error;
+        if (!saveWorkAreaCopy(text, &error)) {
+            view.notice(error);
+            return;
+        }
+    }
     if (options.alwaysClearSign && holdsNoHeader(text)) {
         view.clearSign();
         text = view.workAreaText();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "save_file.h"
+
 #include <QString>
 #include <functional>
 
@@ -11,8 +13,16 @@ namespace vl {
 // truncated first would give its old blocks back untouched. A missing file is left alone and
 // every error ends the scrub silently. The file is not deleted: that is the caller's choice.
 void ScrubFile(const QString& fileName);
+// The same scrub of the file open on fd (read and write), which stays open; fileName names it
+// for the pass observer.
+void ScrubDescriptor(int fd, const QString& fileName);
 // Scrubs the file and then deletes it; a missing file is left alone.
 void ScrubAndDelete(const QString& fileName);
+
+// Saves a file of plain text the one way files are saved: the earlier file stays whole until the
+// new one has replaced it and is then scrubbed, and a new file that could not be written whole is
+// scrubbed before it goes.
+SaveResult savePlainFile(const QString& path, QByteArrayView bytes);
 
 // Writes a working file (one a child program reads or writes, scrubbed after use) in place, whole
 // and flushed; false with the reason in *reason.

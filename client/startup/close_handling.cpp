@@ -17,7 +17,7 @@ void FormCloseQuery(const CloseSteps& steps, QString* errors)
 {
     for (const std::function<void()>* step :
          {&steps.disconnect, &steps.endStunnel, &steps.keepWatermark, &steps.dropPassphrases,
-          &steps.scrubSavedWorkArea, &steps.endGpgAgent, &steps.save}) {
+          &steps.removeWorkingFiles, &steps.endGpgAgent, &steps.save}) {
         if (!*step)
             continue;
         try {

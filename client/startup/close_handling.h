@@ -18,7 +18,7 @@ struct CloseSteps
     std::function<void()> endStunnel;         // SIGTERM, then SIGKILL after a short wait
     std::function<void()> keepWatermark;      // "High WM" into the persisted copy
     std::function<void()> dropPassphrases;    // untick "Decrypt only", empty the holders
-    std::function<void()> scrubSavedWorkArea; // scrub and delete System/msgtemp.txt
+    std::function<void()> removeWorkingFiles; // scrub and delete them, System/msgtemp.txt too
     std::function<void()> endGpgAgent;        // the agent of the program's GnuPG home
     std::function<void()> save;               // vesperline.ini and the credential store
 };

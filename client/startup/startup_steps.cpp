@@ -1,6 +1,6 @@
 #include "startup/startup_steps.h"
 
-#include "process/scrub.h"
+#include "process/working_files.h"
 #include "startup/digits_only.h"
 #include "startup/program_folder.h"
 
@@ -24,18 +24,12 @@ RestoredWatermark restoreWatermark(const QString& saved)
 
 void removeLeftoverFiles()
 {
-    QFile::remove(programFolder() + QStringLiteral("encrypt.txt.gpg"));
-    QFile::remove(programFolder() + QStringLiteral("pubkey.txt"));
+    removeWorkingFiles(programFolder());
 }
 
 QString savedWorkAreaPath()
 {
     return programFolder() + QStringLiteral("System/msgtemp.txt");
-}
-
-void removeSavedWorkArea()
-{
-    ScrubAndDelete(savedWorkAreaPath());
 }
 
 QString throwKeyIdsOption(bool throwKeyId)

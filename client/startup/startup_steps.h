@@ -24,13 +24,12 @@ struct RestoredWatermark
 };
 RestoredWatermark restoreWatermark(const QString& saved);
 
-// Deletes "encrypt.txt.gpg" and "pubkey.txt" that an interrupted run left in P.
+// Scrubs and deletes every working file that a run left in P (the saved work area among them);
+// every error is ignored.
 void removeLeftoverFiles();
 
 // The saved plain copy of the work area, P + "System/msgtemp.txt".
 QString savedWorkAreaPath();
-// Scrubs and deletes the saved work area; every error is ignored.
-void removeSavedWorkArea();
 
 QString throwKeyIdsOption(bool throwKeyId);
 

@@ -433,12 +433,10 @@ void TForm1::FormCreate()
     // 6.
     const RestoredWatermark watermark = restoreWatermark(SaveHighWaterMark->text());
     HighWtrMark->setText(watermark.text);
-    // 7.
+    // 7. and 9.: every working file a killed run left, the saved work area among them.
     removeLeftoverFiles();
     // 8. Decrypt-only mode never carries into a new run.
     DecryptOnly->setChecked(false);
-    // 9.
-    removeSavedWorkArea();
     // 10.
     gpg_.ThrowKeyIdsOpt = throwKeyIdsOption(ThrowKeyID1->isChecked());
     // 11.

@@ -125,8 +125,12 @@ void RecipientMenus::AddrMenuItemClick(QAction* item)
     if (item == form_.Sign3)
         return;
     const QString text = form_.Memo1->toPlainText();
-    if (!firstLineHoldsPgpMessage(text))
-        saveWorkAreaCopy(text);
+    // Without the copy "Return origional msg" could not bring the plain text back.
+    QString error;
+    if (!firstLineHoldsPgpMessage(text) && !saveWorkAreaCopy(text, &error)) {
+        calls_.errorBox(error);
+        return;
+    }
     form_.clientState().EncryptRecipient = item->data().toString();
     calls_.encryptToClick();
 }

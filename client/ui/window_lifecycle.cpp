@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -314,7 +315,7 @@ void WindowLifecycle::runCloseHandling()
                             form_.wipePassphraseFields();
                             state.wipeSecrets();
                         },
-                        [] { removeSavedWorkArea(); }, [this] { endGpgAgent(); },
+                        [] { removeLeftoverFiles(); }, [this] { endGpgAgent(); },
                         [this] {
                             if (!form_.saveSettings())
                                 reportStorageProblems();
@@ -326,12 +327,21 @@ void WindowLifecycle::runCloseHandling()
 
 void WindowLifecycle::endGpgAgent()
 {
-    // Only the agent of the program's own GnuPG home: without one set, gpg ran with the user's
-    // default home, whose agent serves other programs too.
-    const GpgSettings settings = clientGpgSettings(form_.gpgOptions());
-    if (settings.homeFolder.isEmpty())
-        return;
-    RunHiddenWait(gpgAgentKillRequest(settings));
+    // The program's own home P/GnuPG whatever the Params say (the nym set-up always works
+    // there), and the home they name when it is another. Never gpg's default home: without one
+    // set, gpg ran with the user's own, whose agent serves other programs too.
+    GpgSettings settings = clientGpgSettings(form_.gpgOptions());
+    const QString ownHome = vl::programFolder() + QStringLiteral("GnuPG");
+    QStringList homes{ownHome};
+    if (!settings.homeFolder.isEmpty() && QFileInfo(settings.homeFolder).canonicalFilePath() !=
+                                              QFileInfo(ownHome).canonicalFilePath())
+        homes.append(settings.homeFolder);
+    for (const QString& home : std::as_const(homes)) {
+        if (!QFileInfo(home).isDir())
+            continue;
+        settings.homeFolder = home;
+        RunHiddenWait(gpgAgentKillRequest(settings));
+    }
 }
 
 void WindowLifecycle::endRequested()

@@ -1,7 +1,7 @@
 #include "wizard/nym_wizard_files.h"
 
 #include "mixmaster/minting.h"
-#include "save_file.h"
+#include "process/scrub.h"
 #include "wizard/nym_package.h"
 
 #include <QFile>
@@ -10,7 +10,9 @@ namespace vl {
 
 bool saveNymFile(const QString& path, const QByteArray& bytes, QString* error)
 {
-    const SaveResult saved = saveFile(path, bytes);
+    // One of them holds the secret subject: an earlier copy and a new one that failed half-way
+    // are scrubbed before their blocks are given back.
+    const SaveResult saved = savePlainFile(path, bytes);
     if (!saved && error)
         *error = saved.error;
     return saved.ok;

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace vl {
 namespace {
@@ -56,6 +58,74 @@ TEST(SaveFile, FullDiskKeepsTheOldBytesAndSaysWhichFileAndWhy)
     fs.release();
     ASSERT_TRUE(saveFile(path, "room again\r\n").ok);
     EXPECT_EQ(readAll(path), "room again\r\n");
+}
+
+// A save of plain text: the old file's blocks are scrubbed only once the new file stands in its
+// place, and a new file that could not be written whole is scrubbed before it goes.
+TEST(SaveFile, APlainSaveScrubsTheReplacedFileOnceReplacedAndAFailedNewOneBeforeItGoes)
+{
+    struct Scrubbed
+    {
+        QString name;
+        QByteArray own;    // the scrubbed file's bytes, read through its descriptor
+        QByteArray atPath; // what the path holds at that moment
+    };
+    std::vector<Scrubbed> scrubs;
+    QString watched;
+    const SaveOptions plain{[&](int fd, const QString& name) {
+        QByteArray own(4096, '\0');
+        const ssize_t n = ::pread(fd, own.data(), own.size(), 0);
+        own.resize(n > 0 ? n : 0);
+        scrubs.push_back({name, own, readAll(watched)});
+        EXPECT_EQ(::ftruncate(fd, 0), 0);
+    }};
+
+    QTemporaryDir dir;
+    watched = dir.filePath(QStringLiteral("msgtemp.txt"));
+    writeAll(watched, "earlier plain copy\r\n");
+    ASSERT_TRUE(saveFile(watched, "the new copy\r\n", plain).ok);
+    ASSERT_EQ(scrubs.size(), 1u);
+    EXPECT_EQ(scrubs[0].name, watched);
+    EXPECT_EQ(scrubs[0].own, "earlier plain copy\r\n");
+    EXPECT_EQ(scrubs[0].atPath, "the new copy\r\n");
+    EXPECT_EQ(readAll(watched), "the new copy\r\n");
+    scrubs.clear();
+    ASSERT_TRUE(saveFile(dir.filePath(QStringLiteral("new.txt")), "first\r\n", plain).ok);
+    EXPECT_TRUE(scrubs.empty()) << "nothing was replaced, nothing to scrub";
+
+    test::SmallFilesystem fs;
+    ASSERT_TRUE(fs.valid());
+    watched = fs.filePath(QStringLiteral("msgtemp.txt"));
+    writeAll(watched, "earlier plain copy\r\n");
+    fs.fill();
+    const SaveResult saved = saveFile(watched, QByteArray(64 * 1024, 'p'), plain);
+    fs.release();
+    EXPECT_FALSE(saved.ok);
+    ASSERT_EQ(scrubs.size(), 1u);
+    EXPECT_TRUE(scrubs[0].name.startsWith(watched + QLatin1Char('.')))
+        << scrubs[0].name.toStdString();
+    EXPECT_EQ(scrubs[0].atPath, "earlier plain copy\r\n");
+    EXPECT_EQ(readAll(watched), "earlier plain copy\r\n");
+    EXPECT_EQ(filesIn(fs.path()), QStringList{QStringLiteral("msgtemp.txt")});
+}
+
+// A save cut off between its write and its rename leaves its new file under the old name and a
+// dot and eight letters or digits.
+TEST(SaveFile, UnfinishedSavesAreTheNewFilesOfThatNameOnly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hSub.txt"));
+    for (const char* name :
+         {"hSub.txt.k3j4h5g6", "hSub.txt.0a1b2c3d", "hSub.txt.K3J4H5G6", "hSub.txt.k3j4h5",
+          "hSub.txt.k3j4h5g6x", "hSub.txtXk3j4h5g6", "xhSub.txt.k3j4h5g6", "hSub.txt"})
+        writeAll(dir.filePath(QLatin1String(name)), "the secret subject");
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("hSub.txt")),
+                            dir.filePath(QStringLiteral("hSub.txt.linkedto"))));
+    QStringList found = unfinishedSaves(path);
+    found.sort();
+    EXPECT_EQ(found, (QStringList{dir.filePath(QStringLiteral("hSub.txt.0a1b2c3d")),
+                                  dir.filePath(QStringLiteral("hSub.txt.k3j4h5g6"))}));
+    EXPECT_TRUE(unfinishedSaves(dir.filePath(QStringLiteral("missing/hSub.txt"))).isEmpty());
 }
 
 TEST(SaveFile, ReadOnlyFolderKeepsTheOldFile)

@@ -8,6 +8,8 @@
 //   nopath          prints "The system cannot find the path specified." and exits 0
 //   exit            prints nothing the client recognises and exits 3
 //   crash           is killed by a signal
+//   hold            writes its process id to the file VL_HELD_MARK names, then waits until it is
+//                   killed (a run held at the send)
 // With VL_STANDIN_RECORD set it appends what it was given to that file.
 #include "standin_common.h"
 
@@ -95,6 +97,11 @@ int main(int argc, char** argv)
     }
     if (mode == "crash")
         ::raise(SIGKILL);
+    if (mode == "hold") {
+        standin::appendFile(standin::env("VL_HELD_MARK"), std::to_string(::getpid()) + "\n");
+        for (;;)
+            ::pause();
+    }
 
     if (argc != 4 || std::string(argv[2]) != "--send" || std::string(argv[3]) != "--mail") {
         put(2, "Error: usage: mix FILE --send --mail\n");

@@ -5,6 +5,7 @@
 #include "mixmaster/mixmaster.h"
 #include "mixmaster/sent_messages.h"
 #include "nym_server_key.h"
+#include "small_filesystem.h"
 #include "startup/program_folder.h"
 #include "test_paths.h"
 
@@ -99,6 +100,50 @@ TEST(MintTrailers, AddedAfterTheMessageWithAnEmptyLineAfterTheFirstCrowdedSubjec
                     QStringLiteral("Subject: a\r\n\r\nSubject: b\r\nnext\r\nSubject: c\r\nx\r\n"));
     EXPECT_EQ(lines, L({"armour", "Subject: a", "", "Subject: b", "", "next", "Subject: c", "x"}));
 }
+
+// The plain copy cannot be saved (a full disk): the mint stops there with the save's words,
+// whether or not the sent message would be recorded, and the earlier copy stays whole for
+// "Return origional msg".
+class MintOnAFullDisk : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(MintOnAFullDisk, StopsWithTheSavesWordsAndTheEarlierCopyStays)
+{
+    vl::test::SmallFilesystem fs;
+    ASSERT_TRUE(fs.valid());
+    const QString P = fs.path() + QLatin1Char('/');
+    vl::setProgramFolder(P);
+    for (const char* sub : {"System", "Mixmaster"})
+        ASSERT_TRUE(QDir().mkpath(P + QLatin1String(sub)));
+    writeAll(P + QStringLiteral("Mixmaster/timelog.txt"), "12/21/2026 0810\r\n");
+    writeAll(vl::mintHeadersPath(),
+             "From: mynym@nym.test\r\nTo: friend@example.net\r\nSubject: hello\r\n");
+    const QString copy = P + QStringLiteral("System/msgtemp.txt");
+    writeAll(copy, "the earlier plain text\r\n");
+    FakeMintView view;
+    view.text = QStringLiteral("A long letter.\n").repeated(8192);
+    vl::MintOptions options;
+    options.saveSentOn = GetParam();
+    const vl::ClientState state;
+
+    fs.fill();
+    vl::MintMsg(view, options, state);
+    fs.release();
+
+    const QStringList notices = view.only(QStringLiteral("notice"));
+    ASSERT_EQ(notices.size(), 1) << view.events.join('\n').toStdString();
+    EXPECT_TRUE(notices[0].startsWith(QStringLiteral("Could not write ") + copy))
+        << notices[0].toStdString();
+    EXPECT_TRUE(notices[0].endsWith(QStringLiteral("The file was left as it was.")));
+    EXPECT_EQ(view.events.last(), QStringLiteral("notice: ") + notices[0]) << "the mint went on";
+    EXPECT_EQ(readAll(copy), "the earlier plain text\r\n");
+    EXPECT_EQ(QDir(P + QStringLiteral("System")).entryList(QDir::Files, QDir::Name),
+              (QStringList{"MintHeaders.txt", "msgtemp.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(SaveSent, MintOnAFullDisk, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "On" : "Off"; });
 
 // A program folder with the test keys, the nym server's key as the trusted key, fresh
 // statistics, a header template and the stand-ins of Mixmaster; the work area holds a letter.

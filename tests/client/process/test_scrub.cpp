@@ -1,6 +1,8 @@
 #include "file_helpers.h"
 #include "process/scrub.h"
+#include "process/working_files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -95,6 +97,86 @@ TEST_F(Scrub, EmptyFileStaysAndMissingFileIsLeftAlone)
     EXPECT_FALSE(QFile::exists(missing));
     vl::ScrubFile(dir.path()); // a folder: nothing happens
     EXPECT_TRUE(QFileInfo(dir.path()).isDir());
+}
+
+// The earlier copy stays whole until the new one has replaced it; then its own blocks are
+// scrubbed (the path already holds the new copy at every pass).
+TEST_F(Scrub, APlainSaveReplacesTheFileAndThenScrubsTheEarlierOne)
+{
+    writeAll(path, "earlier plain copy\r\n");
+    const auto inode = inodeOf(path);
+    std::vector<std::pair<int, QByteArray>> passes;
+    vl::setScrubPassObserver([&](const QString& file, int pass) {
+        EXPECT_EQ(file, path);
+        passes.emplace_back(pass, readAll(path));
+    });
+    ASSERT_TRUE(vl::savePlainFile(path, "the new copy\r\n").ok);
+    ASSERT_EQ(passes.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(passes[i].first, i + 1);
+        EXPECT_EQ(passes[i].second, "the new copy\r\n");
+    }
+    EXPECT_NE(inodeOf(path), inode);
+    EXPECT_EQ(readAll(path), "the new copy\r\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("msgtemp.txt")});
+}
+
+// What a killed run leaves: every working file, an unfinished save of one, a link in the place
+// of one. Each is scrubbed before it goes; what the link names and the files that are no working
+// files stay as they are.
+TEST_F(Scrub, EveryWorkingFileLeftIsScrubbedAndDeletedAndNothingElse)
+{
+    const QString p = dir.path() + QLatin1Char('/');
+    for (const char* sub : {"System", "GnuPG", "Mixmaster"})
+        ASSERT_TRUE(QDir().mkpath(p + QLatin1String(sub)));
+    for (const QString& name : vl::workingFileNames())
+        writeAll(p + name, "plain text of " + name.toUtf8());
+    writeAll(p + QStringLiteral("GnuPG/hSub.txt.k3j4h5g6"), "the secret subject");
+    ASSERT_TRUE(QFile::remove(p + QStringLiteral("plain.txt")));
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("letter.txt"));
+    writeAll(outside, "the user's own letter");
+    ASSERT_TRUE(QFile::link(outside, p + QStringLiteral("plain.txt")));
+    const QStringList kept{QStringLiteral("System/SentMsgs.txt"),
+                           QStringLiteral("GnuPG/pubring.kbx"), QStringLiteral("Mixmaster/mix.cfg"),
+                           QStringLiteral("param.txt")};
+    for (const QString& name : kept)
+        writeAll(p + name, "kept");
+
+    QStringList scrubbed;
+    vl::setScrubPassObserver([&](const QString& file, int pass) {
+        if (pass == 3)
+            scrubbed.append(QDir(p).relativeFilePath(file));
+    });
+    vl::removeWorkingFiles(p);
+
+    QStringList expected = vl::workingFileNames();
+    expected.removeOne(QStringLiteral("plain.txt"));
+    expected.append(QStringLiteral("GnuPG/hSub.txt.k3j4h5g6"));
+    expected.sort();
+    scrubbed.sort();
+    EXPECT_EQ(scrubbed, expected);
+    for (const QString& name : vl::workingFileNames())
+        EXPECT_FALSE(QFileInfo::exists(p + name) || QFileInfo(p + name).isSymLink())
+            << name.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(p + QStringLiteral("GnuPG/hSub.txt.k3j4h5g6")));
+    EXPECT_EQ(readAll(outside), "the user's own letter");
+    for (const QString& name : kept)
+        EXPECT_EQ(readAll(p + name), "kept") << name.toStdString();
+    // The start-up of a clean folder finds nothing to do.
+    vl::removeWorkingFiles(p);
+}
+
+TEST(WorkingFiles, HoldTheGnuPGExchangeFilesTheSavedWorkAreaTheSetUpsAndMixmastersFiles)
+{
+    const QStringList& names = vl::workingFileNames();
+    for (const QString& name : vl::gpgExchangeFileNames())
+        EXPECT_TRUE(names.contains(name)) << name.toStdString();
+    for (const char* name : {"System/msgtemp.txt", "GnuPG/hSub.txt", "encrypted.txt",
+                             "Mixmaster/mailout.txt", "pubkey.txt"})
+        EXPECT_TRUE(names.contains(QLatin1String(name))) << name;
+    QStringList once = names;
+    EXPECT_EQ(once.removeDuplicates(), 0);
 }
 
 } // namespace

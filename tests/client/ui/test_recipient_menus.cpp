@@ -1,17 +1,21 @@
 #include "credential_store.h"
+#include "file_helpers.h"
 #include "gpg/gpg_keys.h"
 #include "gpg/gpg_locator.h"
 #include "gpg_test_home.h"
 #include "process/scrub.h"
+#include "small_filesystem.h"
 #include "startup/client_state.h"
 #include "startup/program_folder.h"
 #include "startup/startup_steps.h"
+#include "ui/gpg_operations_wiring.h"
 #include "ui/gpg_startup.h"
 #include "ui/main_window.h"
 #include "ui/recipient_menus.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -204,6 +208,49 @@ TEST_F(RecipientMenusOnTheWindow, TheAddressMenuComesFromTheAddressFile)
     EXPECT_TRUE(errors[0].startsWith(addressFilePath()));
     EXPECT_TRUE(form->clientState().StartupFailed);
     EXPECT_TRUE(form->PopupMenu2->actions().isEmpty());
+}
+
+// A recipient chosen from "PGP Encrypt To" while the plain copy cannot be saved (a full disk):
+// the save's words in the error box, no encryption, and the earlier copy stays for "Return
+// origional msg".
+TEST(RecipientOnAFullDisk, TellsTheSavesWordsEncryptsNothingAndTheEarlierCopyStays)
+{
+    test::SmallFilesystem fs;
+    ASSERT_TRUE(fs.valid());
+    setProgramFolder(fs.path());
+    ASSERT_TRUE(QDir().mkpath(fs.filePath(QStringLiteral("System"))));
+    MemoryCredentialStore store;
+    TForm1 form(&store);
+    QStringList errors;
+    QStringList recipients;
+    form.windowCalls().errorBox = [&](const QString& text) { errors.append(text); };
+    form.windowCalls().encryptToClick = [&] {
+        recipients.append(form.clientState().EncryptRecipient);
+    };
+    form.PublicKeysComboBox->addItem(QStringLiteral("Carol & Co"), QStringLiteral("C0FFEE"));
+    form.recipientMenus().BuildMagMenu();
+    const QList<QAction*> items = form.EncryptTo->actions();
+    ASSERT_EQ(items.size(), 2);
+    const QString copy = savedWorkAreaPath();
+    test::writeAll(copy, "the earlier plain text\r\n");
+    form.Memo1->setPlainText(QStringLiteral("A long letter.\n").repeated(8192));
+
+    fs.fill();
+    items[1]->trigger();
+    fs.release();
+
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Could not write ") + copy))
+        << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].endsWith(QStringLiteral("The file was left as it was.")));
+    EXPECT_TRUE(recipients.isEmpty()) << "encrypted although the plain copy was not saved";
+    EXPECT_EQ(test::readAll(copy), "the earlier plain text\r\n");
+    EXPECT_EQ(QDir(fs.filePath(QStringLiteral("System"))).entryList({"msgtemp.txt*"}, QDir::Files),
+              QStringList{QStringLiteral("msgtemp.txt")});
+
+    form.gpgOperations().ReturnOrigionalMsg1Click();
+    EXPECT_EQ(form.Memo1->toPlainText(), QStringLiteral("the earlier plain text"));
+    EXPECT_FALSE(QFile::exists(copy));
 }
 
 } // namespace

@@ -4,12 +4,14 @@
 #include "modal_msgbox.h"
 #include "nntp_test_server.h"
 #include "pause.h"
+#include "process/working_files.h"
 #include "qt_printers.h"
 #include "silent_abort.h"
 #include "small_filesystem.h"
 #include "startable_folder.h"
 #include "startup/persisted_settings.h"
 #include "startup/program_folder.h"
+#include "termination.h"
 #include "ui/main_window.h"
 #include "ui/window_lifecycle.h"
 
@@ -24,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
@@ -532,6 +535,168 @@ TEST_F(Lifecycle, WithoutAStoredNameTheFirstChangeIsSkipped)
 }
 
 // The real boxes: a test acts inside the box's own event loop once it is shown.
+// The ways the program is closed.
+enum class CloseWay
+{
+    CloseButton, // "Close", its question answered with the first button
+    WindowClose, // the title bar's close box
+    EndRequest,  // SIGTERM or SIGINT
+    SessionEnd,  // the session's end, then its SIGTERM
+};
+
+std::string closeWayName(const ::testing::TestParamInfo<CloseWay>& info)
+{
+    switch (info.param) {
+    case CloseWay::CloseButton:
+        return "CloseButton";
+    case CloseWay::WindowClose:
+        return "WindowClose";
+    case CloseWay::EndRequest:
+        return "EndRequest";
+    case CloseWay::SessionEnd:
+        return "SessionEnd";
+    }
+    return "unknown";
+}
+
+// A gpg-agent serves the home (the way gpg starts one).
+bool startAgent(const QString& home)
+{
+    if (!QDir().mkpath(home))
+        return false;
+    QFile::setPermissions(home,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return QProcess::execute(QStringLiteral("gpg-connect-agent"),
+                             {QStringLiteral("--homedir"), home, QStringLiteral("/bye")}) == 0;
+}
+
+bool agentRunning(const QString& home)
+{
+    // Only an agent answers with its process id; the exit status says nothing here.
+    QProcess probe;
+    probe.setStandardInputFile(QProcess::nullDevice());
+    probe.start(QStringLiteral("gpg-connect-agent"),
+                {QStringLiteral("--homedir"), home, QStringLiteral("--no-autostart"),
+                 QStringLiteral("GETINFO pid"), QStringLiteral("/bye")});
+    return probe.waitForFinished(10000) && probe.readAllStandardOutput().startsWith("D ");
+}
+
+class EveryClose : public Lifecycle, public ::testing::WithParamInterface<CloseWay>
+{
+protected:
+    void TearDown() override
+    {
+        clearTerminationRequest();
+        for (const char* home : {"GnuPG", "Other"})
+            QProcess::execute(QStringLiteral("gpgconf"),
+                              {QStringLiteral("--homedir"), programFolder() + QLatin1String(home),
+                               QStringLiteral("--kill"), QStringLiteral("gpg-agent")});
+        Lifecycle::TearDown();
+    }
+    void close(TForm1& form)
+    {
+        switch (GetParam()) {
+        case CloseWay::CloseButton:
+            answers = {1};
+            form.CloseButton1->click();
+            break;
+        case CloseWay::WindowClose:
+            form.close();
+            break;
+        case CloseWay::SessionEnd:
+            form.lifecycle().WMQueryEndSession();
+            [[fallthrough]];
+        case CloseWay::EndRequest:
+            form.lifecycle().endRequested();
+            break;
+        }
+        QApplication::processEvents();
+        ASSERT_FALSE(form.isVisible()) << "the program did not close";
+    }
+};
+
+// The program's own GnuPG home has its agent ended at every close, also when the Params name no
+// home (as after a failed nym set-up, which works in P/GnuPG); a home the Params name elsewhere
+// has its agent ended too. And no working file outlives the close.
+TEST_P(EveryClose, EndsTheAgentOfEveryHomeUsedAndLeavesNoWorkingFile)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("gpg-connect-agent")).isEmpty())
+        GTEST_SKIP() << "GnuPG is not installed";
+    const QString own = programFolder() + QStringLiteral("GnuPG");
+    const QString other = programFolder() + QStringLiteral("Other");
+    struct Round
+    {
+        const char* name;
+        QByteArray iniLines;
+        QByteArray param;
+        bool failedSetUp;
+        QStringList homes;
+    };
+    const Round rounds[] = {
+        {"after a failed nym set-up, no home in the Params",
+         {},
+         "stunneldelay=1000\r\n",
+         true,
+         {own}},
+        {"the Params name the program's own home",
+         "UserDefGpgPaths_Checked=True\r\n",
+         "gnupghome=./GnuPG\r\n",
+         false,
+         {own}},
+        {"the Params name another home",
+         "UserDefGpgPaths_Checked=True\r\n",
+         "gnupghome=./Other\r\n",
+         false,
+         {own, other}},
+    };
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.name);
+        clearTerminationRequest();
+        writeIni(round.iniLines);
+        write("param.txt", round.param);
+        modifiers = Qt::ShiftModifier;
+        if (round.failedSetUp)
+            store.remove(SettingsStorage::subjectSecretName(dir.path()));
+        else
+            store.write(SettingsStorage::subjectSecretName(dir.path()),
+                        QStringLiteral("secret subject"));
+        auto form = makeForm();
+        if (round.failedSetUp) {
+            answers = {2}; // "Setup"
+            TForm1* f = form.get();
+            form->lifecycle().setStartupSteps({{}, {}, {}, {}, [f, own] {
+                                                   // Its gpg runs started the agent; then the send
+                                                   // failed.
+                                                   EXPECT_TRUE(startAgent(own));
+                                                   f->clientState().StartupFailed = true;
+                                               }});
+        } else {
+            for (const QString& home : round.homes)
+                ASSERT_TRUE(startAgent(home));
+        }
+        start(*form);
+        if (round.failedSetUp) {
+            ASSERT_TRUE(form->clientState().StartupFailed);
+        }
+        for (const QString& home : round.homes)
+            ASSERT_TRUE(agentRunning(home)) << home.toStdString();
+        for (const QString& name : workingFileNames())
+            test::writeAll(programFolder() + name, "plain text");
+
+        ASSERT_NO_FATAL_FAILURE(close(*form));
+        for (const QString& home : round.homes)
+            EXPECT_FALSE(agentRunning(home))
+                << "the agent of " << home.toStdString() << " outlived the close";
+        for (const QString& name : workingFileNames())
+            EXPECT_FALSE(QFile::exists(programFolder() + name)) << name.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, EveryClose,
+                         ::testing::Values(CloseWay::CloseButton, CloseWay::WindowClose,
+                                           CloseWay::EndRequest, CloseWay::SessionEnd),
+                         closeWayName);
+
 class RealBoxes : public Lifecycle
 {
 protected:
