@@ -21,6 +21,13 @@ constexpr QRect kParamsPanel(159, 142, 572, 202);
 constexpr QRect kLockStrip(159 + 60, 142 + 202 - 30, 220, 26);
 constexpr QPoint kParamsButton(845, 496);
 constexpr QPoint kCheckButton(169, 496);
+constexpr QPoint kLockTick(159 + 60 + 12, 142 + 202 - 30 + 14);
+constexpr QPoint kDecryptOnlyTick(159 + 292 + 8, 142 + 130 + 10);
+// Inside the all-messages passphrase panel, between its "Show" and "OK" and below them, where
+// the Params panel's first row ("Max msgs dl") lies underneath.
+constexpr QRect kOverParamsRow(376, 146, 42, 23);
+constexpr QRect kBelowPanelButtons(376, 172, 42, 8);
+constexpr QPoint kPassphrasePanelBody(296, 79);
 
 std::string describe(const std::optional<QPoint>& p)
 {
@@ -93,6 +100,11 @@ void clickAt(const DesktopSession& desktop, QPoint onScreen)
     desktop.tool(QStringLiteral("xdotool"),
                  {QStringLiteral("mousemove"), QString::number(onScreen.x()),
                   QString::number(onScreen.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+void xdotool(const DesktopSession& desktop, const QString& commands)
+{
+    desktop.tool(QStringLiteral("xdotool"), commands.split(QLatin1Char(' ')));
 }
 
 void minimise(const DesktopSession& desktop, const QString& window)
@@ -250,6 +262,109 @@ TEST(DesktopWindow, SigtermWhileMinimisedEndsTheProgramOnceTheCloseHandlingRan)
             EXPECT_TRUE(folder.iniValue(QStringLiteral("SaveHighWaterMark_Text")));
             EXPECT_TRUE(folder.iniValue(QStringLiteral("Form1_Left")));
         }
+}
+
+// A box moves as a window by its title bar: while the button is held. A click on its body moves
+// nothing, so the next click presses its button; a drag moves it and ends with the release.
+TEST(DesktopBox, AClickOnTheBodyIsNoMoveAndADragEndsWithTheRelease)
+{
+    for (const bool windowManager : {true, false})
+        for (const bool drag : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "window manager " << windowManager << ", "
+                                            << (drag ? "dragged" : "clicked"));
+            StoppedStart start(DesktopOptions{.windowManager = windowManager});
+            SKIP_WITHOUT_DESKTOP(start.desktop);
+            ASSERT_NO_FATAL_FAILURE(start.begin(false));
+            const DesktopSession& desktop = start.desktop;
+            VesperlineRun& run = *start.run;
+            QString box;
+            ASSERT_TRUE(waitForBox(desktop, run, box));
+            const std::optional<QRect> before = desktop.clientGeometry(box);
+            ASSERT_TRUE(before);
+            // The body right of the title, clear of the picture, the title and the text.
+            const QPoint body(before->right() - 30, before->top() + 16);
+            if (drag) {
+                xdotool(desktop, QStringLiteral("mousemove %1 %2 mousedown 1 sleep 0.2 "
+                                                "mousemove_relative 10 10 sleep 0.2 "
+                                                "mousemove_relative 30 20 sleep 0.2 "
+                                                "mousemove_relative 20 10 sleep 0.3 mouseup 1")
+                                     .arg(body.x())
+                                     .arg(body.y()));
+            } else {
+                clickAt(desktop, body);
+            }
+            DesktopSession::waitFor([] { return false; }, 700ms);
+            // The pointer wanders off and back, as a user's does before the next click.
+            xdotool(desktop, QStringLiteral("mousemove_relative 0 120 sleep 0.2 "
+                                            "mousemove_relative 0 -120"));
+            DesktopSession::waitFor([] { return false; }, 500ms);
+            const std::optional<QRect> after = desktop.clientGeometry(box);
+            ASSERT_TRUE(after);
+            if (drag) {
+                EXPECT_GT(after->left() - before->left(), 20);
+                EXPECT_GT(after->top() - before->top(), 10);
+            } else {
+                EXPECT_EQ(after->topLeft(), before->topLeft()) << "a click moved the box";
+            }
+            // The second click presses "OK": the box goes and the start-up goes on to its end.
+            ASSERT_NO_FATAL_FAILURE(clickBoxButton(desktop, run, box));
+            EXPECT_TRUE(run.running());
+        }
+}
+
+// The all-messages passphrase panel lies over the Params panel's first row: its body is opaque,
+// so nothing of the row shows through it.
+TEST(DesktopStart, ThePassphrasePanelHidesTheParamsRowUnderIt)
+{
+    DesktopSession desktop(DesktopOptions{.windowManager = true});
+    SKIP_WITHOUT_DESKTOP(desktop);
+    vl::test::NntpTestServer server;
+    vl::test::NewsGroup group(vl::test::kNewsGroup);
+    vl::test::generateOverview(1, 10, vl::test::kSecretSubject, 3, &group);
+    server.serve(group);
+    ProgramFolder folder(FolderSetup{.completeStart = true,
+                                     .newsPort = server.port(),
+                                     .throwKeyId = true,
+                                     .sessionPassphrase = false,
+                                     .position = std::nullopt});
+    ASSERT_TRUE(folder.ok()) << folder.error().toStdString();
+    VesperlineRun run(desktop, folder);
+    ASSERT_TRUE(run.started()) << run.output().toStdString();
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return server.connections() > 0; }, 30s))
+        << "never connected: " << run.output().toStdString();
+    DesktopSession::waitFor([] { return false; }, 4s);
+    const std::optional<QRect> main = desktop.clientGeometry(run.mainWindow());
+    ASSERT_TRUE(main);
+    const auto windowShot = [&](const char* name) {
+        const QImage window = desktop.screenshot().copy(*main);
+        window.save(QStringLiteral(VL_BINARY_DIR "/desktop-%1.png").arg(QLatin1String(name)));
+        return window;
+    };
+
+    clickAt(desktop, main->topLeft() + kParamsButton);
+    DesktopSession::waitFor([] { return false; }, 1s);
+    clickAt(desktop, main->topLeft() + kLockTick);
+    DesktopSession::waitFor([] { return false; }, 500ms);
+    const QImage open = windowShot("params-open");
+    // The row is there to be hidden: the "Max msgs dl" field shows white where the panel comes.
+    int white = 0;
+    for (int y = kOverParamsRow.top(); y <= kOverParamsRow.bottom(); ++y)
+        for (int x = kOverParamsRow.left(); x <= kOverParamsRow.right(); ++x)
+            white += open.pixelColor(x, y) == QColor(Qt::white) ? 1 : 0;
+    ASSERT_GT(white, 100) << "no Params field under the panel's place";
+
+    clickAt(desktop, main->topLeft() + kDecryptOnlyTick);
+    DesktopSession::waitFor([] { return false; }, 1s);
+    const QImage covered = windowShot("passphrase-panel");
+    const QColor body = covered.pixelColor(kPassphrasePanelBody);
+    EXPECT_NE(body, QColor(Qt::white));
+    int through = 0;
+    for (const QRect& area : {kOverParamsRow, kBelowPanelButtons})
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                through += covered.pixelColor(x, y) != body ? 1 : 0;
+    EXPECT_EQ(through, 0) << "the Params panel shows through the passphrase panel";
+    ASSERT_TRUE(run.terminateAndWait());
 }
 
 // A whole start-up to the connection: the session prompt (the modal box), then the key-id note
