@@ -4,6 +4,7 @@
 #include "nntp_test_server.h"
 #include "nym_server_key.h"
 #include "program_fixture.h"
+#include "stunnel_fixture.h"
 #include "test_paths.h"
 
 #include <QColor>
@@ -586,6 +587,7 @@ void pause(std::chrono::milliseconds time)
 
 // Places in the main window and its Params panel (at 159,142) where the guide's fields lie.
 constexpr QPoint kUserDefGpgPathsTick(159 + 292 + 8, 142 + 150 + 10);
+constexpr QPoint kUseStunnelTick(159 + 292 + 8, 142 + 84 + 10);
 constexpr QPoint kKeyNameField(159 + 540, 142 + 43);
 constexpr QPoint kSecretSubjectField(159 + 540, 142 + 69);
 constexpr QPoint kHostField(159 + 260, 142 + 43);
@@ -659,6 +661,30 @@ TEST(DesktopFirstRun, TheReadmeStepsLeadFromAFreshFolderToACheckAndASend)
     vl::test::NewsGroup group(vl::test::kNewsGroup);
     const auto articles = vl::test::generateOverview(1, 30, vl::test::kSecretSubject, 7, &group);
     server.serve(group);
+    // Step 4: the news server behind TLS with a certificate of its own, and the tunnel's file
+    // pointed at it, with an accept port that nothing here uses.
+    vl::test::TestCertificates certificates;
+    QString error;
+    ASSERT_TRUE(vl::test::makeTestCertificates(home.path(), certificates, &error))
+        << error.toStdString();
+    vl::test::StunnelServer tls;
+    ASSERT_TRUE(tls.start(home.path(), certificates, server.port(), &error)) << error.toStdString();
+    const int acceptPort = vl::test::freeLoopbackPort();
+    QByteArray tunnel = readAll(p + QStringLiteral("Stunnel/rec-nntps.cfg"));
+    for (const auto& [shipped, own] :
+         {std::pair{QByteArray("accept = 127.0.0.1:1119"),
+                    "accept = 127.0.0.1:" + QByteArray::number(acceptPort)},
+          std::pair{QByteArray("connect = news.example.org:563"),
+                    "connect = 127.0.0.1:" + QByteArray::number(tls.port())},
+          std::pair{QByteArray("checkHost = news.example.org"),
+                    QByteArray("checkHost = localhost")},
+          std::pair{QByteArray("CAfile = /etc/ssl/certs/ca-certificates.crt"),
+                    "CAfile = " + certificates.caFile.toUtf8()}}) {
+        ASSERT_TRUE(tunnel.contains(shipped)) << shipped.constData();
+        tunnel.replace(shipped, own);
+    }
+    writeAll(p + QStringLiteral("Stunnel/rec-nntps.cfg"), tunnel);
+
     QByteArray param = readAll(p + QStringLiteral("param.txt"));
     ASSERT_TRUE(param.contains("# logfile=1"));
     writeAll(p + QStringLiteral("param.txt"), param + "logfile=1\n");
@@ -678,7 +704,8 @@ TEST(DesktopFirstRun, TheReadmeStepsLeadFromAFreshFolderToACheckAndASend)
         typeInto(desktop, *main, kKeyNameField, QStringLiteral("Vesper User"));
         typeInto(desktop, *main, kSecretSubjectField, QLatin1String(vl::test::kSecretSubject));
         typeInto(desktop, *main, kHostField, QStringLiteral("127.0.0.1"));
-        typeInto(desktop, *main, kPortField, QString::number(server.port()));
+        typeInto(desktop, *main, kPortField, QString::number(acceptPort));
+        clickAt(desktop, main->topLeft() + kUseStunnelTick);
         clickAt(desktop, main->topLeft() + kParamsOk);
         ASSERT_NO_FATAL_FAILURE(answerBox(desktop, run, Button::First, "Quit program?"));
         ASSERT_TRUE(run.waitForEnd(30s)) << "the program did not quit";
@@ -687,9 +714,11 @@ TEST(DesktopFirstRun, TheReadmeStepsLeadFromAFreshFolderToACheckAndASend)
         const QSettings stored(p + QStringLiteral("vesperline.ini"), QSettings::IniFormat);
         EXPECT_EQ(stored.value(QStringLiteral("Form1/UsersPublicKeys_Text")).toString(),
                   QStringLiteral("Vesper User"));
-        EXPECT_EQ(
-            stored.value(QStringLiteral("Form1/UserDefGpgPaths_Checked")).toString().toLower(),
-            QStringLiteral("true"));
+        for (const char* tick :
+             {"Form1/UserDefGpgPaths_Checked", "Form1/UseRetrieveStunnelCB_Checked"})
+            EXPECT_EQ(stored.value(QLatin1String(tick)).toString().toLower(),
+                      QStringLiteral("true"))
+                << tick;
     }
 
     // Step 6's files: the statistics addresses, the send headers and the header template.
