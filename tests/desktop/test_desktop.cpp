@@ -476,43 +476,35 @@ TEST(DesktopStart, BothBoxesShowAboveTheMainWindowAndTheCheckFindsTheMessages)
     }
 }
 
-// The README's first-run guide, followed as a new user follows it, on a fresh program folder laid
-// out by its own command: the keys imported with its commands, the Params filled in, the restart,
-// a check that finds the messages, pingrove's update, the header files, and a mint sent through
-// the stand-in Mixmaster. Any step of the guide that no longer fits the program fails here.
-class FirstRunGuide
+// The commands of the README's "First run" section: its indented lines that start a command,
+// continuation lines joined.
+QStringList guideCommands()
 {
-public:
-    // The commands of the guide's "First run" section: its indented lines, continuations joined.
-    static QStringList commands()
-    {
-        const QString readme =
-            QString::fromUtf8(readAll(QStringLiteral(VL_SOURCE_DIR "/README.md")));
-        const qsizetype start = readme.indexOf(QStringLiteral("## First run"));
-        const qsizetype end = readme.indexOf(QStringLiteral("\n## "), start + 1);
-        QStringList found;
-        QString pending;
-        for (const QString& line : readme.mid(start, end - start).split(QLatin1Char('\n'))) {
-            static const QRegularExpression command(QStringLiteral("^ {4,}(\\S.*)$"));
-            const QRegularExpressionMatch m = command.match(line);
-            if (!m.hasMatch())
-                continue;
-            const QString text = m.captured(1);
-            // A list item's continuation is prose, not a command.
-            if (pending.isEmpty() && !text.startsWith(QLatin1String("GnuPG/")) &&
-                !text.startsWith(QLatin1String("cmake ")))
-                continue;
-            pending += text;
-            if (pending.endsWith(QLatin1Char('\\')))
-                pending.chop(1);
-            else {
-                found << pending.simplified();
-                pending.clear();
-            }
+    const QString readme = QString::fromUtf8(readAll(QStringLiteral(VL_SOURCE_DIR "/README.md")));
+    const qsizetype start = readme.indexOf(QStringLiteral("## First run"));
+    const qsizetype end = readme.indexOf(QStringLiteral("\n## "), start + 1);
+    static const QRegularExpression indented(QStringLiteral("^ {4,}(\\S.*)$"));
+    QStringList found;
+    QString pending;
+    for (const QString& line : readme.mid(start, end - start).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = indented.match(line);
+        if (!m.hasMatch())
+            continue;
+        const QString text = m.captured(1);
+        // A list item's indented continuation is prose, not a command.
+        if (pending.isEmpty() && !text.startsWith(QLatin1String("GnuPG/")) &&
+            !text.startsWith(QLatin1String("cmake ")))
+            continue;
+        pending += text;
+        if (pending.endsWith(QLatin1Char('\\'))) {
+            pending.chop(1);
+            continue;
         }
-        return found;
+        found << pending.simplified();
+        pending.clear();
     }
-};
+    return found;
+}
 
 // Runs a command line of the guide with sh in the folder; false (with its output) when it failed.
 bool runCommand(const QString& line, const QString& folder, const QProcessEnvironment& env,
@@ -564,14 +556,9 @@ void answerBox(const DesktopSession& desktop, const VesperlineRun& run, Button b
 }
 
 // Clicks a field of the main window and replaces its text by typing.
-void typeInto(const DesktopSession& desktop, const QRect& main, QPoint field, const QString& text)
+void pause(std::chrono::milliseconds time)
 {
-    clickAt(desktop, main.topLeft() + field);
-    DesktopSession::waitFor([] { return false; }, 200ms);
-    press(desktop, "ctrl+a");
-    desktop.tool(QStringLiteral("xdotool"),
-                 {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
-    DesktopSession::waitFor([] { return false; }, 200ms);
+    DesktopSession::waitFor([] { return false; }, time);
 }
 
 void typeText(const DesktopSession& desktop, const QString& text)
@@ -580,9 +567,13 @@ void typeText(const DesktopSession& desktop, const QString& text)
                  {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
 }
 
-void pause(std::chrono::milliseconds time)
+void typeInto(const DesktopSession& desktop, const QRect& main, QPoint field, const QString& text)
 {
-    DesktopSession::waitFor([] { return false; }, time);
+    clickAt(desktop, main.topLeft() + field);
+    pause(200ms);
+    press(desktop, "ctrl+a");
+    typeText(desktop, text);
+    pause(200ms);
 }
 
 // Places in the main window and its Params panel (at 159,142) where the guide's fields lie.
@@ -601,6 +592,11 @@ constexpr QPoint kStatsList(87 + 251 - 9, 164 + 10);
 constexpr QPoint kUpdateStats(87 + 43, 225 + 11);
 constexpr QPoint kFetcherClose(87 + 88 + 43, 225 + 11);
 
+// The README's first-run guide, followed as a new user follows it, on a fresh program folder laid
+// out by its own command: the keys imported with its commands, the Params filled in, the quit and
+// the new start, the tunnel, a check that finds the messages, pingrove's update, the two header
+// files, and a mint sent through the stand-in Mixmaster. A step of the guide that no longer fits
+// the program fails here.
 TEST(DesktopFirstRun, TheReadmeStepsLeadFromAFreshFolderToACheckAndASend)
 {
     DesktopSession desktop(DesktopOptions{.windowManager = true});
@@ -611,7 +607,7 @@ TEST(DesktopFirstRun, TheReadmeStepsLeadFromAFreshFolderToACheckAndASend)
     if (!nymServer || !keys || python.isEmpty())
         GTEST_SKIP() << "needs gpg and python3";
 
-    const QStringList guide = FirstRunGuide::commands();
+    const QStringList guide = guideCommands();
     ASSERT_EQ(guide.size(), 3) << guide.join('\n').toStdString();
     const QString layOut = guide[2];
     ASSERT_TRUE(layOut.startsWith(QLatin1String("cmake "))) << layOut.toStdString();
@@ -811,6 +807,7 @@ TEST(DesktopFirstRun, TheReadmeStepsLeadFromAFreshFolderToACheckAndASend)
         press(desktop, "Return");
         pause(500ms);
         clickAt(desktop, g->topLeft() + kUpdateStats);
+        // Kept in the build tree, to be looked at when this fails.
         const auto shot = qScopeGuard([&] {
             desktop.screenshot().save(
                 QStringLiteral(VL_BINARY_DIR "/desktop-first-run-pingrove.png"));
