@@ -1,4 +1,8 @@
 # cmake -DTEMPLATE=... -DPROGRAM_FOLDER=... -DVESPERLINE=... -DPINGROVE=... -P layout.cmake
+# Relative paths count from the folder cmake runs in.
+foreach(var TEMPLATE PROGRAM_FOLDER VESPERLINE PINGROVE)
+    get_filename_component(${var} "${${var}}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+endforeach()
 file(GLOB_RECURSE template_files RELATIVE ${TEMPLATE} ${TEMPLATE}/*)
 foreach(f IN LISTS template_files)
     if(NOT EXISTS ${PROGRAM_FOLDER}/${f})

@@ -44,7 +44,9 @@ WgetOutcome runWget(const QString& program, const QStringList& arguments)
     process.setProgram(program);
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    // Nothing Wget prints is read; forwarded, it would land on the terminal that started us.
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
     process.setProcessEnvironment(childEnvironment());
     process.start();
     if (!process.waitForStarted(-1))

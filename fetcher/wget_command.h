@@ -25,8 +25,8 @@ struct WgetOutcome
 };
 
 // Runs the program with the arguments in the current working folder and waits for its end
-// without a time limit. Standard input is the null device; the output goes where the fetcher's
-// own goes. Only exit status 0 counts as success.
+// without a time limit. Standard input, output and error are the null device: nothing it prints
+// is read. Only exit status 0 counts as success.
 WgetOutcome runWget(const QString& program, const QStringList& arguments);
 
 } // namespace vl

@@ -13,39 +13,47 @@ void BoxDragger::watch(QWidget* handle)
     handle->installEventFilter(this);
 }
 
-bool BoxDragger::eventFilter(QObject* watched, QEvent* event)
+bool BoxDragger::eventFilter(QObject* /*watched*/, QEvent* event)
 {
     if (!window_)
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        QWindow* handle = window_->windowHandle();
-        if (handle && handle->startSystemMove()) {
-            manual_ = false;
-            return true;
-        }
-        manual_ = true;
+        // The window system's move is asked for only once the pointer moves with the button
+        // still down: asked for at the press, a click's release may reach the window manager
+        // before the request does, and the move then sticks to the pointer until the next click.
+        drag_ = Drag::Pressed;
+        button_ = mouse->button();
         grabOffset_ = mouse->globalPosition().toPoint() - window_->pos();
         return true;
     }
-    case QEvent::MouseMove:
-        if (manual_) {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            window_->move(mouse->globalPosition().toPoint() - grabOffset_);
-            return true;
+    case QEvent::MouseMove: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (drag_ == Drag::None)
+            break;
+        if (!(mouse->buttons() & button_)) {
+            // The release went elsewhere: the move is over.
+            drag_ = Drag::None;
+            break;
         }
-        break;
+        if (drag_ == Drag::Pressed) {
+            QWindow* handle = window_->windowHandle();
+            drag_ = handle && handle->startSystemMove() ? Drag::System : Drag::Manual;
+        }
+        if (drag_ == Drag::Manual)
+            window_->move(mouse->globalPosition().toPoint() - grabOffset_);
+        return true;
+    }
     case QEvent::MouseButtonRelease:
-        if (manual_) {
-            manual_ = false;
+        if (drag_ != Drag::None && static_cast<QMouseEvent*>(event)->button() == button_) {
+            drag_ = Drag::None;
             return true;
         }
         break;
     default:
         break;
     }
-    Q_UNUSED(watched);
     return false;
 }
 

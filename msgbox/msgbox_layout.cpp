@@ -8,13 +8,17 @@
 namespace vl {
 namespace {
 
-// The first characters of a text, never splitting a surrogate pair.
+// The first characters of a text, never splitting a surrogate pair, with every line break
+// (CR LF, CR or LF) as the LF that the label breaks at.
 QString shownPart(QStringView text)
 {
     qsizetype length = std::min<qsizetype>(text.size(), MsgBxMaxShown);
     if (length < text.size() && length > 0 && text[length - 1].isHighSurrogate())
         --length;
-    return text.left(length).toString();
+    QString shown = text.left(length).toString();
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
 }
 
 constexpr int frameWrapped = 310;

@@ -389,9 +389,12 @@ void TForm1::createPassphrasePanel()
 {
     PassphrasePanel2 = named(new QFrame(this), "PassphrasePanel2");
     PassphrasePanel2->setGeometry(291, 60, 300, 124);
-    PassphrasePanel2->setAutoFillBackground(true);
+    // Opaque: it lies over the Params panel's first row, which must neither show through nor
+    // take its clicks.
+    PassphrasePanel2->setAttribute(Qt::WA_StyledBackground);
     PassphrasePanel2->setStyleSheet(
-        QStringLiteral("QFrame#PassphrasePanel2 { border: 2px solid %1; }")
+        QStringLiteral("QFrame#PassphrasePanel2 { background-color: palette(window); "
+                       "border: 2px solid %1; }")
             .arg(cssColour(design::Navy)));
     QWidget* p = PassphrasePanel2;
     EnterPassphraseLabel2 =

@@ -27,13 +27,14 @@ constexpr int kSymbolPixels = 14; // the font draws these arrows smaller than it
 const QList<ToolbarButton>& toolbarButtons()
 {
     // The quote button's caption was drawn in a symbol font; these are the same two arrows as
-    // Unicode characters (right-pointing, then down-pointing).
+    // Unicode characters (right-pointing, then down-pointing), a pair of one series so that
+    // both read at the button's size.
     static const QList<ToolbarButton> buttons{
         {&TForm1::Clear1, "Clear1", 4, 39, QStringLiteral("Clear"),
          QStringLiteral("Clear work area")},
         {&TForm1::Clear2, "Clear2", 44, 47, QStringLiteral("Clear^"), QStringLiteral("Clear grid")},
         {&TForm1::Copy1, "Copy1", 92, 39, QStringLiteral("Copy"), QStringLiteral("Copy work area")},
-        {&TForm1::Quotes3, "Quotes3", 132, 28, QStringLiteral("\U0001F896\U0001F873"),
+        {&TForm1::Quotes3, "Quotes3", 132, 28, QStringLiteral("\U0001F872\U0001F873"),
          QStringLiteral("Add quote prefix")},
         {&TForm1::RecvMsg1, "RecvMsg1", 161, 50, QStringLiteral("RcvMsg"),
          QStringLiteral("Display received messages")},

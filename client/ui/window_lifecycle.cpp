@@ -577,31 +577,18 @@ StunnelStart WindowLifecycle::startStunnel()
 
 void WindowLifecycle::NymSetupWizard()
 {
-    if (steps_.NymSetupWizard) {
-        steps_.NymSetupWizard();
-        return;
-    }
-    notice(QStringLiteral("The nym set-up wizard is not part of this build.  Fill in the "
-                          "parameters and restart the program."));
-    setStartupFailed();
+    steps_.NymSetupWizard();
 }
 
 bool WindowLifecycle::AcquireGpgKeys()
 {
-    if (steps_.AcquireGpgKeys)
-        return steps_.AcquireGpgKeys();
-    qCInfo(lcConnection) << "no GnuPG key listing in this build";
-    notice(QStringLiteral("The GnuPG key listing is not part of this build, so the keys in "
-                          "Params cannot be checked."));
-    TempDisableBtns(false, true);
-    return false;
+    return steps_.AcquireGpgKeys();
 }
 
 bool WindowLifecycle::buildMenusAndControls()
 {
-    if (steps_.BuildMagMenu)
-        steps_.BuildMagMenu();
-    if (steps_.BuildAddrMenu && !steps_.BuildAddrMenu())
+    steps_.BuildMagMenu();
+    if (!steps_.BuildAddrMenu())
         return false;
     form_.repaint();
     form_.Memo1->setFocusPolicy(Qt::ClickFocus); // out of the Tab order until connected
@@ -626,14 +613,7 @@ void WindowLifecycle::selectSingleKeyName()
 
 void WindowLifecycle::AskSessionPassphrase()
 {
-    if (steps_.AskSessionPassphrase) {
-        steps_.AskSessionPassphrase();
-        return;
-    }
-    // As a cancelled prompt: no passphrase is kept and the option is off.
-    notice(QStringLiteral("The session passphrase prompt is not part of this build; 'Session "
-                          "Passphrase' is turned off."));
-    form_.KeepPasswordSession1->setChecked(false);
+    steps_.AskSessionPassphrase();
 }
 
 void WindowLifecycle::showKeyIdWarningStrip()

@@ -32,8 +32,8 @@ struct BoxCalls
     std::function<void()> dismissAll;
 };
 
-// The steps of other operations that the first activation calls; each is set when its operation
-// exists. A step that is not there fails visibly instead of passing.
+// The steps of other operations that the first activation calls; the main window sets every
+// one of them.
 struct StartupSteps
 {
     std::function<bool()> AcquireGpgKeys;

@@ -58,13 +58,13 @@ void WorkAreaWiring::connectCommands()
     const auto onItem = [this](QAction* item, auto handler) {
         connect(item, &QAction::triggered, this, handler);
     };
-    const auto hook = [this](std::function<void()> WorkAreaHooks::*member, const char* name) {
-        return [this, member, name] { run(hooks_.*member, name); };
+    const auto hook = [this](std::function<void()> WorkAreaHooks::*member) {
+        return [this, member] { (hooks_.*member)(); };
     };
-    const auto clearGrid = hook(&WorkAreaHooks::ClearGrid2Click, "ClearGrid2Click");
-    const auto clearsign = hook(&WorkAreaHooks::ClearsignMessageClick, "ClearsignMessageClick");
-    const auto verify = hook(&WorkAreaHooks::VerifySignature1Click, "VerifySignature1Click");
-    const auto symmetric = hook(&WorkAreaHooks::SymmetricEncryptClick, "SymmetricEncryptClick");
+    const auto clearGrid = hook(&WorkAreaHooks::ClearGrid2Click);
+    const auto clearsign = hook(&WorkAreaHooks::ClearsignMessageClick);
+    const auto verify = hook(&WorkAreaHooks::VerifySignature1Click);
+    const auto symmetric = hook(&WorkAreaHooks::SymmetricEncryptClick);
 
     onClick(form_.Clear1, &WorkAreaWiring::ClearWorkArea1Click);
     onClick(form_.Clear2, clearGrid);
@@ -84,8 +84,7 @@ void WorkAreaWiring::connectCommands()
     onItem(menus_.Clipboard1, &WorkAreaWiring::Clipboard1Click);
     onItem(menus_.ClearsignMessage1, clearsign);
     onItem(menus_.VerifySignature1, verify);
-    onItem(menus_.ReturnOrigionalMsg1,
-           hook(&WorkAreaHooks::ReturnOrigionalMsg1Click, "ReturnOrigionalMsg1Click"));
+    onItem(menus_.ReturnOrigionalMsg1, hook(&WorkAreaHooks::ReturnOrigionalMsg1Click));
     onItem(menus_.SymmetricEncrypt1, symmetric);
     onItem(menus_.AddQuotePrefix1, &WorkAreaWiring::AddQuotePrefix1Click);
     onItem(menus_.ClearGrid2, clearGrid);
@@ -102,14 +101,6 @@ void WorkAreaWiring::setRecordWindows(MessageRecordWindow* sent, MessageRecordWi
 {
     sentWindow_ = sent;
     receivedWindow_ = received;
-}
-
-void WorkAreaWiring::run(const std::function<void()>& hook, const char* name) const
-{
-    if (hook)
-        hook();
-    else
-        qCWarning(lcWorkArea) << name << "is not connected";
 }
 
 bool WorkAreaWiring::eventFilter(QObject* watched, QEvent* event)

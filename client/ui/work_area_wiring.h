@@ -68,7 +68,6 @@ protected:
 private:
     void connectCommands();
     void showRecordWindow(MessageRecordWindow* window, bool saved, const QString& notice);
-    void run(const std::function<void()>& hook, const char* name) const;
 
     TForm1& form_;
     ActionButtons& buttons_;

@@ -206,9 +206,9 @@ bool NymSetupWizard::makeKeyPair()
 
 bool NymSetupWizard::exportKey()
 {
-    host_.box(kNotice, QStringLiteral("Exporting new key to: /GnuPG/pubkey.asc, key information "
-                                      "to: /GnuPG/fingerprint.txt, and hsub string to "
-                                      "/GnuPG/hSub.txt."));
+    // The hSub string's file lives only for the set-up, so it is not announced.
+    host_.box(kNotice, QStringLiteral("Exporting new key to: /GnuPG/pubkey.asc, and key "
+                                      "information to: /GnuPG/fingerprint.txt."));
     const QString publicKey = gpgPath("pubkey.asc");
     QFile::remove(publicKey);
     GpgRun exportRun;

@@ -129,17 +129,24 @@ bool ProgramFolder::agentRunning() const
 }
 
 VesperlineRun::VesperlineRun(const DesktopSession& desktop, const ProgramFolder& folder)
+    : VesperlineRun(desktop, folder.path())
+{
+}
+
+VesperlineRun::VesperlineRun(const DesktopSession& desktop, const QString& folder,
+                             const QProcessEnvironment& extra)
     : desktop_(desktop)
 {
     QProcessEnvironment env = desktop.environment();
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    env.insert(extra);
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setStandardInputFile(QProcess::nullDevice());
-    outputFile_ = folder.path() + QStringLiteral("output.txt");
+    outputFile_ = folder + QStringLiteral("output.txt");
     process_.setStandardOutputFile(outputFile_, QIODevice::Append);
-    process_.setWorkingDirectory(folder.path());
-    process_.start(folder.path() + QStringLiteral("vesperline"), {});
+    process_.setWorkingDirectory(folder);
+    process_.start(folder + QStringLiteral("vesperline"), {});
     if (!process_.waitForStarted(10000))
         return;
     DesktopSession::waitFor(

@@ -57,6 +57,9 @@ class VesperlineRun
 {
 public:
     VesperlineRun(const DesktopSession& desktop, const ProgramFolder& folder);
+    // In any program folder (ending in "/"), with these variables added to the environment.
+    VesperlineRun(const DesktopSession& desktop, const QString& folder,
+                  const QProcessEnvironment& extra = {});
     ~VesperlineRun();
 
     bool started() const { return mainWindow_.size() > 0; }

@@ -170,9 +170,11 @@ protected:
         record = dir.filePath(QStringLiteral("record.txt"));
         qputenv("WGET_RECORDER_LOG", record.toLocal8Bit());
         qunsetenv("WGET_RECORDER_FAIL");
+        qunsetenv("WGET_RECORDER_OUTPUTS");
     }
     void TearDown() override
     {
+        qunsetenv("WGET_RECORDER_OUTPUTS");
         qunsetenv("WGET_RECORDER_LOG");
         qunsetenv("WGET_RECORDER_FAIL");
         RefreshFixture::TearDown();
@@ -206,6 +208,18 @@ TEST_F(RecordedWget, ArgumentListsWithAndWithoutATrailingSlashOnTheFolder)
         EXPECT_EQ(seen[6], (QStringList{"-N", "-nd", "-P", folder, "--",
                                         statsAddress + QStringLiteral("type2.list")}));
     }
+}
+
+// What Wget prints never lands on the terminal that started pingrove: nothing of it is read.
+TEST_F(RecordedWget, WgetsOutputGoesNowhere)
+{
+    const QString outputs = dir.filePath(QStringLiteral("outputs.txt"));
+    qputenv("WGET_RECORDER_OUTPUTS", outputs.toLocal8Bit());
+    EXPECT_EQ(refresh.run(inputs()).refreshed.size(), 7);
+    const QList<QByteArray> lines = readAll(outputs).split('\n');
+    ASSERT_EQ(lines.size(), 8) << readAll(outputs).toStdString();
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(lines[i], QByteArrayLiteral("/dev/null /dev/null")) << i;
 }
 
 TEST_F(RecordedWget, AddressesOtherThanHttpAndEmptyFieldsNeverReachWget)

@@ -372,6 +372,38 @@ TEST_F(ModalBoxTest, DraggedByTheInnerPanel)
     });
 }
 
+// A click is no move: the pointer moved afterwards, with no button held, leaves the box where
+// it is, as a window's title bar does.
+TEST_F(ModalBoxTest, AClickOnTheBodyStartsNoMove)
+{
+    run(MsgBxNotice, QStringLiteral("Click me"), [&] {
+        auto* panel = part("CentralMsgBxLabelPanel2");
+        const QPoint start = box.pos();
+        const QPoint local(150, 5);
+        const QPoint global = panel->mapToGlobal(local);
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(panel, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(panel, &release);
+        QMouseEvent move(QEvent::MouseMove, local + QPoint(40, 25), global + QPoint(40, 25),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(panel, &move);
+        EXPECT_EQ(box.pos(), start);
+        // A release lost elsewhere ends the move too.
+        QCoreApplication::sendEvent(panel, &press);
+        QMouseEvent held(QEvent::MouseMove, local + QPoint(5, 5), global + QPoint(5, 5),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(panel, &held);
+        const QPoint dropped = box.pos();
+        EXPECT_EQ(dropped, start + QPoint(5, 5));
+        QCoreApplication::sendEvent(panel, &move);
+        EXPECT_EQ(box.pos(), dropped);
+        box.done(MsgBxAnswerFirst);
+    });
+}
+
 TEST_F(ModalBoxTest, HookAnswersWithoutShowing)
 {
     box.setNextAnswer(MsgBxAnswerSecond);

@@ -61,7 +61,18 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"surrogate pair at the cut",
                  QString(254, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x94\x91") +
                      QStringLiteral("b"),
-                 false, QString(254, QLatin1Char('a')), false, false}),
+                 false, QString(254, QLatin1Char('a')), false, false},
+        // Every line break the callers use is a break in the box; the cut counts the text as
+        // given.
+        TextCase{"CR, LF and CR LF break lines", QStringLiteral("C*one\rtwo\nthree\r\nfour\r\rsix"),
+                 false, QStringLiteral("one\ntwo\nthree\nfour\n\nsix"), true, true},
+        TextCase{"wrapped text breaks at CR",
+                 QStringLiteral("Quit with 'High watermark'.\r\rQuit program?"), false,
+                 QStringLiteral("Quit with 'High watermark'.\n\nQuit program?"), false, false},
+        TextCase{"entry breaks at CR LF", QStringLiteral("Enter\r\nPassphrase:"), true,
+                 QStringLiteral("Enter\nPassphrase:"), false, false},
+        TextCase{"cut between CR and LF", QString(254, QLatin1Char('a')) + QStringLiteral("\r\nb"),
+                 false, QString(254, QLatin1Char('a')) + QStringLiteral("\n"), false, false}),
     [](const auto& info) {
         std::string name = info.param.name;
         for (char& ch : name)
@@ -138,6 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                            "would be when wrapped at its width"),
                      false},
         GeometryCase{"centred_two_lines", QStringLiteral("C*First line\nSecond line"), false},
+        GeometryCase{"centred_two_lines_cr", QStringLiteral("C*First line\rSecond line"), false},
         GeometryCase{"empty_notice", QString(), false},
         GeometryCase{"entry_one_line", QStringLiteral("Enter passphrase"), true},
         GeometryCase{"entry_fit_prefix_wraps",
@@ -153,6 +165,8 @@ TEST(BoxGeometry, LinesAddHeightAndWidthHasNoUpperLimit)
     };
     const QSize one = sizeOf(QStringLiteral("C*First line"));
     const QSize two = sizeOf(QStringLiteral("C*First line\nSecond line"));
+    EXPECT_EQ(sizeOf(QStringLiteral("C*First line\rSecond line")), two);
+    EXPECT_EQ(sizeOf(QStringLiteral("C*First line\r\nSecond line")), two);
     EXPECT_EQ(one, QSize(305, metrics.height() + 86));
     EXPECT_EQ(two.height() - one.height(), metrics.lineSpacing());
     EXPECT_EQ(two.width(), 305);

@@ -52,6 +52,29 @@ TEST(SendHeaders, OnlyAFileWithAllThreeHeadersAndTheirValuesIsUsable)
         EXPECT_EQ(vl::usableSendHeaders(c.file), c.usable) << c.name;
 }
 
+// The program folder starts with a SendHeaders.txt of comments: it sends nothing as it is, and
+// its example lines, copied without their "# ", are the three headers the send needs.
+TEST(SendHeaders, TheShippedFileIsCommentsWhoseExampleLinesMakeItUsable)
+{
+    const QByteArray shipped = readAll(QStringLiteral(VL_SOURCE_DIR "/dist/template/System/"
+                                                                    "SendHeaders.txt"));
+    ASSERT_FALSE(shipped.isEmpty());
+    EXPECT_TRUE(vl::usableSendHeaders(shipped).isEmpty());
+    for (const char* described : {"# To:", "# Chain:", "# Subject:"})
+        EXPECT_TRUE(shipped.contains(described)) << described;
+
+    // The examples are the file's last three lines.
+    QList<QByteArray> lines = shipped.trimmed().split('\n');
+    ASSERT_GE(lines.size(), 3);
+    for (qsizetype i = lines.size() - 3; i < lines.size(); ++i) {
+        ASSERT_TRUE(lines[i].startsWith("# ")) << lines[i].constData();
+        lines[i] = lines[i].mid(2);
+    }
+    const QByteArray filled = lines.join('\n') + '\n';
+    EXPECT_EQ(vl::usableSendHeaders(filled),
+              (QStringList{"To: send@lorvik.example", "Chain: *,*,*", "Subject: No Subject"}));
+}
+
 TEST(SendComposition, TrimsEveryLineKeepsSingleEmptyLinesAndSeparatesTheArmour)
 {
     const QStringList headers{QStringLiteral("  To: x \t"), QStringLiteral("Chain: a")};

@@ -131,22 +131,18 @@ TEST(StartUpEndToEnd, ConnectsThroughTheTunnelAndClosesLeavingNothingBehind)
     QByteArray log;
     const QByteArray shown = "SvrHigh: 5000 | Last WM: 4700";
     QDeadlineTimer deadline(60000);
-    while (!log.contains(shown) && !log.contains("start-up failed") &&
-           !log.contains("no GnuPG key listing in this build") && !deadline.hasExpired() &&
+    while (!log.contains(shown) && !log.contains("start-up failed") && !deadline.hasExpired() &&
            program.state() == QProcess::Running) {
         program.waitForReadyRead(100);
         log += program.readAllStandardError();
     }
     const QList<qint64> children = childrenOf(program.processId());
-    const bool noKeyListing = log.contains("no GnuPG key listing in this build");
 
     // Plain text of the work area, saved as an encryption would; the close must scrub it.
     vl::test::writeAll(p + QStringLiteral("System/msgtemp.txt"), "plain text of a message");
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(30000));
     log += program.readAllStandardError();
-    if (noKeyListing)
-        GTEST_SKIP() << "the GnuPG key listing is not part of this build yet";
 
     ASSERT_TRUE(log.contains(shown)) << log.constData();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);

@@ -4,9 +4,11 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <vector>
 
 namespace vl {
@@ -57,6 +59,30 @@ TEST_F(PassphraseDisplay, ARefusedAnswerStaysInTheRedEntryUntilTheNoticeEnds)
     EXPECT_TRUE(
         form->MaskEdit2->styleSheet().contains(QStringLiteral("background-color: #ffffff")));
     EXPECT_TRUE(form->PassphrasePanel2->isVisible());
+}
+
+// Shown over the open Params panel, the panel is opaque and on top: the Params row under it
+// neither shows through nor takes a click.
+TEST_F(PassphraseDisplay, ThePanelOverParamsIsOpaqueAndTakesTheClicksThere)
+{
+    open();
+    form->ParamsPanel->show();
+    form->ParamsPanel->raise();
+    form->DecryptOnly->setChecked(true);
+    ASSERT_TRUE(form->PassphrasePanel2->isVisible());
+    // Between "Show" and "OK", over the "Max msgs dl" field.
+    const QPoint overRow(400, 160);
+    ASSERT_TRUE(
+        form->MaxMsgDL->geometry().contains(form->ParamsPanel->mapFrom(form.get(), overRow)));
+    QWidget* hit = form->childAt(overRow);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(hit == form->PassphrasePanel2 || form->PassphrasePanel2->isAncestorOf(hit))
+        << hit->objectName().toStdString();
+    const QImage shown = form->grab().toImage();
+    const QColor body =
+        shown.pixelColor(form->PassphrasePanel2->geometry().topLeft() + QPoint(5, 19));
+    EXPECT_EQ(shown.pixelColor(overRow), body);
+    EXPECT_NE(body, QColor(Qt::white));
 }
 
 } // namespace

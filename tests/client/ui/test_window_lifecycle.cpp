@@ -47,6 +47,19 @@ struct Box
     QString second;
 };
 
+// The other operations' steps of the start-up, as these tests stand them in: the user's key is
+// found, the menus are built, the session prompt is cancelled and the nym set-up abandoned.
+StartupSteps standInSteps(TForm1& form)
+{
+    TForm1* f = &form;
+    return {[f] {
+                f->gpgOptions().UserKeyFound = QStringLiteral("DEADBEEF");
+                return true;
+            },
+            [] {}, [] { return true; }, [f] { f->KeepPasswordSession1->setChecked(false); },
+            [f] { f->clientState().StartupFailed = true; }};
+}
+
 class Lifecycle : public ::testing::Test
 {
 protected:
@@ -110,16 +123,7 @@ protected:
                                         boxes.push_back({-1, message, {}, {}});
                                     },
                                     {}});
-        TForm1* f = form.get();
-        form->lifecycle().setStartupSteps({[f] {
-                                               f->gpgOptions().UserKeyFound =
-                                                   QStringLiteral("DEADBEEF");
-                                               return true;
-                                           },
-                                           {},
-                                           {},
-                                           {},
-                                           {}});
+        form->lifecycle().setStartupSteps(standInSteps(*form));
         return form;
     }
 
@@ -508,16 +512,9 @@ TEST_F(Lifecycle, AnUnreadableAddressFileEndsTheStartUpBeforeTheConnection)
 {
     writeIni();
     auto form = makeForm();
-    TForm1* f = form.get();
-    form->lifecycle().setStartupSteps({[f] {
-                                           f->gpgOptions().UserKeyFound =
-                                               QStringLiteral("DEADBEEF");
-                                           return true;
-                                       },
-                                       {},
-                                       [] { return false; },
-                                       {},
-                                       {}});
+    StartupSteps steps = standInSteps(*form);
+    steps.BuildAddrMenu = [] { return false; };
+    form->lifecycle().setStartupSteps(std::move(steps));
     start(*form);
     EXPECT_TRUE(form->clientState().StartupFailed);
     EXPECT_EQ(server.connections(), 0);
@@ -711,16 +708,9 @@ protected:
         box.setMainWindow(form.get());
         local.setMainWindow(form.get());
         form->setMessageBoxes({&box, &local});
-        TForm1* f = form.get();
-        form->lifecycle().setStartupSteps({[f] {
-                                               f->gpgOptions().UserKeyFound =
-                                                   QStringLiteral("DEADBEEF");
-                                               return true;
-                                           },
-                                           {},
-                                           {},
-                                           {},
-                                           [this] { ++wizardRuns; }});
+        StartupSteps steps = standInSteps(*form);
+        steps.NymSetupWizard = [this] { ++wizardRuns; };
+        form->lifecycle().setStartupSteps(std::move(steps));
         return form;
     }
     // Runs action once the modal box is on screen. A box still shown later than that (one the

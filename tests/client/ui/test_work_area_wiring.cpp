@@ -11,7 +11,9 @@
 #include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -124,7 +126,7 @@ TEST_F(WorkArea, TheToolbarButtonsStandInTheStripWithTheirCaptionsAndHints)
         {"Clear1", 4, 39, "Clear", "Clear work area"},
         {"Clear2", 44, 47, "Clear^", "Clear grid"},
         {"Copy1", 92, 39, "Copy", "Copy work area"},
-        {"Quotes3", 132, 28, "\U0001F896\U0001F873", "Add quote prefix"},
+        {"Quotes3", 132, 28, "\U0001F872\U0001F873", "Add quote prefix"},
         {"RecvMsg1", 161, 50, "RcvMsg", "Display received messages"},
         {"SentMsg1", 212, 49, "SntMsg", "Display sent messages"},
         {"Log1", 262, 30, "Log", "Display log"},
@@ -149,8 +151,31 @@ TEST_F(WorkArea, TheToolbarButtonsStandInTheStripWithTheirCaptionsAndHints)
     }
     // The symbol-font arrows are real characters of an installed font, not empty boxes.
     const QFontMetrics quoteFont(button("Quotes3")->font());
-    EXPECT_TRUE(quoteFont.inFontUcs4(0x1F896) && quoteFont.inFontUcs4(0x1F873))
+    EXPECT_TRUE(quoteFont.inFontUcs4(0x1F872) && quoteFont.inFontUcs4(0x1F873))
         << "no installed font draws the quote button's arrows";
+    // Each arrow reads as an arrow: drawn, it covers well over half the button's height, and
+    // neither is much smaller than the other.
+    QList<QSize> inks;
+    for (const char32_t arrow : {U'\U0001F872', U'\U0001F873'}) {
+        QImage image(40, 40, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(button("Quotes3")->font());
+        painter.setPen(Qt::black);
+        painter.drawText(image.rect(), Qt::AlignCenter, QString::fromUcs4(&arrow, 1));
+        painter.end();
+        QRect ink;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    ink |= QRect(x, y, 1, 1);
+        inks << ink.size();
+    }
+    for (const QSize& ink : inks) {
+        EXPECT_GE(std::min(ink.width(), ink.height()), 9) << ink.width() << "x" << ink.height();
+        EXPECT_LE(ink.height(), 17);
+    }
+    EXPECT_LE(std::abs(inks[0].height() - inks[1].height()), 2);
 
     form->ShowHints1->trigger();
     for (const ToolbarCase& c : table)

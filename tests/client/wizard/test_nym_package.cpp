@@ -1,3 +1,7 @@
+#include "file_helpers.h"
+#include "mixmaster/minting.h"
+#include "mixmaster/work_area_lines.h"
+#include "test_paths.h"
 #include "wizard/nym_package.h"
 
 #include <QList>
@@ -68,6 +72,29 @@ TEST(NymPackage, PackageConfigurationMessageAndPlaceholder)
                                      "Reply: your-nym-name-here@x\r",
                                      QStringLiteral("Bob.Smith")),
               QByteArray("From: Bob.Smith\r\nX: Your-Nym-Name-Here\r\nReply: Bob.Smith@x\r\n"));
+}
+
+// The header template the program folder starts with: the box asks for "To:" and "Subject:",
+// and the mint's check holds the message back until both have a value; the set-up puts the nym
+// name into the "From: " line.
+TEST(NymPackage, TheShippedHeaderTemplateFitsTheMintAndTheSetUp)
+{
+    const QByteArray shipped =
+        vl::test::readAll(QStringLiteral(VL_SOURCE_DIR "/dist/template/"
+                                                       "System/MintHeaders.txt"));
+    const QStringList lines = vl::fileLines(shipped);
+    ASSERT_EQ(lines, (QStringList{"From: your-nym-name-here@lorvik.example", "To: ", "Subject: "}));
+    const QStringList text{QStringLiteral("Hello")};
+    EXPECT_FALSE(vl::mintHeadersLookComplete(vl::withHeaderTemplate(text, lines)));
+
+    const QStringList filled =
+        vl::fileLines(vl::fillNymPlaceholder(shipped, QStringLiteral("Bob.Smith")));
+    EXPECT_EQ(filled.value(0), QStringLiteral("From: Bob.Smith@lorvik.example"));
+    QStringList message = vl::withHeaderTemplate(text, filled);
+    EXPECT_FALSE(vl::mintHeadersLookComplete(message));
+    message[1] += QStringLiteral("alice@example.org");
+    message[2] += QStringLiteral("Hi");
+    EXPECT_TRUE(vl::mintHeadersLookComplete(message));
 }
 
 } // namespace

@@ -319,6 +319,13 @@ TEST_F(NymSetup, AWholeSetUpSendsTheKeyAndHSubToTheNymServer)
     EXPECT_TRUE(host.boxes.contains(
         QStringLiteral("nonmodal You can change the 'Chain' parameters at this time if desired.")));
     EXPECT_TRUE(host.boxes.last().startsWith(QStringLiteral("1 After the program fully starts")));
+    // The export announces the files that stay, not the hSub string's, which goes at the end.
+    EXPECT_TRUE(host.boxes.contains(QStringLiteral("1 Exporting new key to: /GnuPG/pubkey.asc, "
+                                                   "and key information to: "
+                                                   "/GnuPG/fingerprint.txt.")))
+        << host.boxes.join('\n').toStdString();
+    for (const QString& box : host.boxes)
+        EXPECT_FALSE(box.contains(QStringLiteral("hSub.txt"))) << box.toStdString();
     EXPECT_EQ(host.captions.at(8), QStringLiteral("Send|"));
     EXPECT_TRUE(host.workArea.contains(QStringLiteral("Mail delivered to 127.0.0.1:25")))
         << host.workArea.toStdString();
