@@ -51,9 +51,9 @@ struct UnifiedMount
     std::string mountPoint;
 };
 
-std::optional<UnifiedMount> unifiedMount()
+std::optional<UnifiedMount> unifiedMount(const std::string& systemRoot)
 {
-    std::ifstream mountinfo("/proc/self/mountinfo");
+    std::ifstream mountinfo(systemRoot + "/proc/self/mountinfo");
     std::string line;
     while (std::getline(mountinfo, line)) {
         const std::size_t separator = line.find(" - ");
@@ -72,9 +72,9 @@ std::optional<UnifiedMount> unifiedMount()
 }
 
 // The process's group in the cgroup v2 hierarchy: the line "0::<path>" of /proc/self/cgroup.
-std::optional<std::string> unifiedGroup()
+std::optional<std::string> unifiedGroup(const std::string& systemRoot)
 {
-    std::ifstream groups("/proc/self/cgroup");
+    std::ifstream groups(systemRoot + "/proc/self/cgroup");
     std::string line;
     while (std::getline(groups, line)) {
         if (line.rfind("0::", 0) == 0)
@@ -83,11 +83,13 @@ std::optional<std::string> unifiedGroup()
     return std::nullopt;
 }
 
-// The smallest quota on the process's group and every group above it: each one limits it.
-std::optional<int> processorsInGroupQuota()
+} // namespace
+
+// Each group's quota limits the groups below it.
+std::optional<int> processorsInGroupQuota(const std::string& systemRoot)
 {
-    const std::optional<UnifiedMount> mount = unifiedMount();
-    std::optional<std::string> group = unifiedGroup();
+    const std::optional<UnifiedMount> mount = unifiedMount(systemRoot);
+    std::optional<std::string> group = unifiedGroup(systemRoot);
     if (!mount || !group)
         return std::nullopt;
     if (mount->root != "/" && group->rfind(mount->root, 0) == 0)
@@ -97,7 +99,7 @@ std::optional<int> processorsInGroupQuota()
         while (!group->empty() && group->back() == '/')
             group->pop_back();
         const std::optional<int> quota =
-            processorsInQuota(firstLine(mount->mountPoint + *group + "/cpu.max"));
+            processorsInQuota(firstLine(systemRoot + mount->mountPoint + *group + "/cpu.max"));
         if (quota && (!smallest || *quota < *smallest))
             smallest = quota;
         if (group->empty())
@@ -106,8 +108,6 @@ std::optional<int> processorsInGroupQuota()
         group->erase(slash == std::string::npos ? 0 : slash);
     }
 }
-
-} // namespace
 
 std::optional<int> processorsInQuota(std::string_view cpuMax)
 {

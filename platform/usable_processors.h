@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace vl {
@@ -14,5 +15,10 @@ int usableProcessors();
 // The processors a cpu.max text ("<quota> <period>" in microseconds, "max <period>" for no quota)
 // lets a group keep busy, rounded up; nothing for no quota or a text that is not one.
 std::optional<int> processorsInQuota(std::string_view cpuMax);
+
+// The smallest quota (in whole processors, rounded up) on the process's control group and the
+// groups above it in the cgroup v2 hierarchy; nothing where none is set or there is no such
+// hierarchy. The files are read under systemRoot ("" for the system's own; tests give a folder).
+std::optional<int> processorsInGroupQuota(const std::string& systemRoot = {});
 
 } // namespace vl

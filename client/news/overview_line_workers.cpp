@@ -161,7 +161,7 @@ bool OverviewLineWorkers::claimWithinBriefWait(std::size_t& index)
     const auto until = std::chrono::steady_clock::now() + kBriefWait;
     bool claimed = false;
     do {
-        for (int i = 0; i < 64 && !claimed && !stop_.load(std::memory_order_relaxed); ++i) {
+        for (int i = 0; i < 16 && !claimed && !stop_.load(std::memory_order_relaxed); ++i) {
             claimed = tryClaim(index);
             if (!claimed)
                 relax();
