@@ -24,6 +24,7 @@
 #include "nntp.h"
 #include "nntp_test_server.h"
 #include "pause.h"
+#include "processor_mask.h"
 #include "raw_overview_read.h"
 #include "startup/program_folder.h"
 #include "termination.h"
@@ -46,7 +47,6 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -236,44 +236,6 @@ double processMs()
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-// The processors this process may run on at its start, in order.
-std::vector<int> gProcessors;
-
-void readProcessors()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &set))
-            gProcessors.push_back(cpu);
-    }
-}
-
-// What taskset -c does for a program, for one round: the calling thread, and every thread it
-// starts meanwhile, runs on the first count processors of the process's own.
-class ProcessorLimit
-{
-public:
-    explicit ProcessorLimit(int count)
-    {
-        CPU_ZERO(&previous_);
-        sched_getaffinity(0, sizeof previous_, &previous_);
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        for (int i = 0; i < count && i < int(gProcessors.size()); ++i)
-            CPU_SET(gProcessors[std::size_t(i)], &set);
-        sched_setaffinity(0, sizeof set, &set);
-    }
-    ProcessorLimit(const ProcessorLimit&) = delete;
-    ProcessorLimit& operator=(const ProcessorLimit&) = delete;
-    ~ProcessorLimit() { sched_setaffinity(0, sizeof previous_, &previous_); }
-
-private:
-    cpu_set_t previous_;
-};
-
 // The window as far as the check needs one.
 class BenchView : public vl::CheckView
 {
@@ -305,7 +267,7 @@ void OverviewFloor(benchmark::State& state)
 {
     const int lines = int(state.range(0));
     const Served s = served(lines);
-    const ProcessorLimit limit(int(state.range(1)));
+    const vl::test::FirstProcessorsOnly limit(int(state.range(1)));
     // One round per run: the processor time of the run is the round's, with the connection's
     // opening (a few microseconds) besides.
     const double cpuStart = processMs();
@@ -318,7 +280,7 @@ void CheckCode(benchmark::State& state)
 {
     const int lines = int(state.range(0));
     const Served s = served(lines);
-    const ProcessorLimit limit(int(state.range(1)));
+    const vl::test::FirstProcessorsOnly limit(int(state.range(1)));
     const auto previousPause = vl::setPauseFunction([](int) { gHeap.sample(); });
     vl::TIdNNTP nntp;
     nntp.SetHost("127.0.0.1");
@@ -446,6 +408,7 @@ public:
             };
             medians_[key(run.run_name.function_name, run.run_name.args)] = {
                 run.GetAdjustedRealTime(), counter("cpu_ms"), counter("heap_growth_MiB")};
+            rounds_ = run.repetitions;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -468,9 +431,9 @@ public:
     void printRatios(const std::vector<std::pair<int, int>>& runs) const
     {
         std::printf(
-            "\nMedians of %d interleaved rounds; each ratio divides the check's figure by the "
-            "floor's on the same processors (OverviewFloor: the plain receive):\n",
-            kRounds);
+            "\nMedians of %lld interleaved rounds; each ratio divides the check's figure by "
+            "the floor's on the same processors (OverviewFloor: the plain receive):\n",
+            static_cast<long long>(rounds_));
         for (const auto& [lines, processors] : runs) {
             const Median* floor = find("OverviewFloor", lines, processors);
             if (floor == nullptr || floor->wallMs <= 0 || floor->cpuMs <= 0)
@@ -491,6 +454,7 @@ public:
 
 private:
     std::map<std::string, Median> medians_;
+    std::int64_t rounds_ = 0;
 };
 
 benchmark::internal::Benchmark* configure(benchmark::internal::Benchmark* b)
@@ -509,8 +473,7 @@ benchmark::internal::Benchmark* configure(benchmark::internal::Benchmark* b)
 
 int main(int argc, char** argv)
 {
-    readProcessors();
-    const int all = int(gProcessors.size());
+    const int all = int(vl::test::allowedProcessors().size());
     const std::vector<int> sizes = {100000, kAllLines};
     if (all == 0 || !startServerProcess(sizes)) {
         std::perror("server process");
