@@ -7,7 +7,9 @@
 //   CheckWindow    the whole check from the button of the real main window (offscreen).
 // The floor and the check's code also run at 1 000 000 lines on 4, 2 and 1 processors, as under
 // taskset: the benchmark's thread (and so every thread the check starts) is bound to the first
-// processors this process may use; the server's process keeps all of them.
+// processors this process may use. The server's process keeps all of them, as a news server on
+// another machine takes nothing from the client's processors (under an outer taskset it shares
+// them with the floor and the check).
 // The log and the program folder are on /dev/shm when it is there, so that the disk's flush of
 // the log at the end of a check (real, but a matter of the disk) does not enter the figures.
 // Figures are medians of 21 interleaved rounds: wall time; cpu_ms, the processor time of the whole
