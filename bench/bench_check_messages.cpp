@@ -5,12 +5,18 @@
 //   CheckCode      the check's own code over the news-server client (log on, "Max msgs len" set so
 //                  that the lines field is read, pauses at 0, the window stubbed);
 //   CheckWindow    the whole check from the button of the real main window (offscreen).
+// The floor and the check's code also run at 1 000 000 lines on 4, 2 and 1 processors, as under
+// taskset: the benchmark's thread (and so every thread the check starts) is bound to the first
+// processors this process may use. The server's process keeps all of them, as a news server on
+// another machine takes nothing from the client's processors (under an outer taskset it shares
+// them with the floor and the check).
 // The log and the program folder are on /dev/shm when it is there, so that the disk's flush of
 // the log at the end of a check (real, but a matter of the disk) does not enter the figures.
-// Times are medians of 21 rounds; heap_growth_MiB is the growth of the heap in use from the start
-// of a round to its highest point during the round. The overview is what the newsgroup looks
-// like: nearly every subject is an hSub for somebody (each costs a full test), one in a thousand
-// is the user's, one in ten is an ordinary subject.
+// Figures are medians of 21 interleaved rounds: wall time; cpu_ms, the processor time of the whole
+// process (user + system, from getrusage, every thread counted); heap_growth_MiB, the growth of
+// the heap in use from the start of a round to its highest point during the round. The overview
+// is what the newsgroup looks like: nearly every subject is an hSub for somebody (each costs a
+// full test), one in a thousand is the user's, one in ten is an ordinary subject.
 
 #include "credential_store.h"
 #include "keyboard_state.h"
@@ -20,7 +26,7 @@
 #include "nntp.h"
 #include "nntp_test_server.h"
 #include "pause.h"
-#include "ratio_reporter.h"
+#include "processor_mask.h"
 #include "raw_overview_read.h"
 #include "startup/program_folder.h"
 #include "termination.h"
@@ -43,6 +49,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -52,6 +59,9 @@ const char kGroup[] = "alt.anonymous.messages";
 const char kSecret[] = "my secret subject";
 constexpr int kRounds = 21;
 constexpr int kMaxMsgLen = 1000; // above every article's lines: the field is read, nothing skipped
+constexpr int kAllLines = 1000000;
+// The processor counts the floor and the check also run on, besides all.
+constexpr int kFewerProcessors[] = {4, 2, 1};
 
 std::int64_t highFor(int lines)
 {
@@ -216,6 +226,18 @@ struct HeapSampler
 
 HeapSampler gHeap;
 
+// The processor time of the whole process so far, user and system, every thread counted (the
+// workers of a check end before it does, and their time stays counted).
+double processMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) {
+        return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 // The window as far as the check needs one.
 class BenchView : public vl::CheckView
 {
@@ -247,7 +269,12 @@ void OverviewFloor(benchmark::State& state)
 {
     const int lines = int(state.range(0));
     const Served s = served(lines);
+    const vl::test::FirstProcessorsOnly limit(int(state.range(1)));
+    // One round per run: the processor time of the run is the round's, with the connection's
+    // opening (a few microseconds) besides.
+    const double cpuStart = processMs();
     vl::bench::rawOverviewRead(state, s.port, overviewCommand(lines), lines);
+    state.counters["cpu_ms"] = processMs() - cpuStart;
     state.SetBytesProcessed(state.iterations() * s.bytes);
 }
 
@@ -255,6 +282,7 @@ void CheckCode(benchmark::State& state)
 {
     const int lines = int(state.range(0));
     const Served s = served(lines);
+    const vl::test::FirstProcessorsOnly limit(int(state.range(1)));
     const auto previousPause = vl::setPauseFunction([](int) { gHeap.sample(); });
     vl::TIdNNTP nntp;
     nntp.SetHost("127.0.0.1");
@@ -279,6 +307,7 @@ void CheckCode(benchmark::State& state)
         view.workAreaLines = 0;
         gHeap.begin();
         state.ResumeTiming();
+        const double cpuStart = processMs();
 
         // As the window's wiring does it: the secret prepared once per check.
         vl::HSubMatcher hSub(QString::fromLatin1(kSecret));
@@ -287,9 +316,11 @@ void CheckCode(benchmark::State& state)
             [] { return QDateTime::currentDateTime(); });
         const vl::CheckResult result = check.CheckHeadersOnly(settings);
 
+        const double cpu = processMs() - cpuStart;
         state.PauseTiming();
         if (!result.completed || result.found != s.matches || view.workAreaLines != s.matches)
             state.SkipWithError("the check did not find every match");
+        state.counters["cpu_ms"] = cpu;
         state.counters["heap_growth_MiB"] = gHeap.growth();
         state.ResumeTiming();
     }
@@ -334,13 +365,16 @@ void CheckWindow(benchmark::State& state)
             QApplication::processEvents();
             gHeap.begin();
             state.ResumeTiming();
+            const double cpuStart = processMs();
 
             form.GetHeadersOnly->click();
 
+            const double cpu = processMs() - cpuStart;
             state.PauseTiming();
             const QString text = form.Memo1->toPlainText();
             if (text.count(QLatin1Char('\n')) + 1 != s.matches || !text.endsWith(expectedLast))
                 state.SkipWithError("the window did not list every match");
+            state.counters["cpu_ms"] = cpu;
             state.counters["heap_growth_MiB"] = gHeap.growth();
             state.ResumeTiming();
         }
@@ -353,10 +387,81 @@ void CheckWindow(benchmark::State& state)
     vl::setModifierQuery(previousQuery);
 }
 
-void configure(benchmark::internal::Benchmark* b)
+// The medians of every benchmark, by name and arguments, for the ratios printed at the end.
+class CheckReporter : public benchmark::ConsoleReporter
 {
-    b->Arg(100000)
-        ->Arg(1000000)
+public:
+    struct Median
+    {
+        double wallMs = 0;
+        double cpuMs = 0;
+        double heapMiB = 0;
+    };
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Aggregate ||
+                run.aggregate_name != "median")
+                continue;
+            const auto counter = [&](const char* name) {
+                const auto it = run.counters.find(name);
+                return it == run.counters.end() ? 0.0 : double(it->second);
+            };
+            medians_[key(run.run_name.function_name, run.run_name.args)] = {
+                run.GetAdjustedRealTime(), counter("cpu_ms"), counter("heap_growth_MiB")};
+            rounds_ = run.repetitions;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    static std::string key(const std::string& function, const std::string& args)
+    {
+        return function + "/" + args;
+    }
+
+    const Median* find(const char* function, int lines, int processors) const
+    {
+        const auto it =
+            medians_.find(key(function, "lines:" + std::to_string(lines) +
+                                            "/processors:" + std::to_string(processors)));
+        return it == medians_.end() ? nullptr : &it->second;
+    }
+
+    // One line per size and processor count: the check's wall time and processor time, each as a
+    // multiple of the floor's in the same run, and the check's heap growth.
+    void printRatios(const std::vector<std::pair<int, int>>& runs) const
+    {
+        std::printf(
+            "\nMedians of %lld interleaved rounds; each ratio divides the check's figure by "
+            "the floor's on the same processors (OverviewFloor: the plain receive):\n",
+            static_cast<long long>(rounds_));
+        for (const auto& [lines, processors] : runs) {
+            const Median* floor = find("OverviewFloor", lines, processors);
+            if (floor == nullptr || floor->wallMs <= 0 || floor->cpuMs <= 0)
+                continue;
+            for (const char* check : {"CheckCode", "CheckWindow"}) {
+                const Median* m = find(check, lines, processors);
+                if (m == nullptr)
+                    continue;
+                std::printf("  %7d lines, %2d processors: wall: %s / OverviewFloor = %.2fx (%.1f / "
+                            "%.1f ms)   cpu (user+system): %s / OverviewFloor = %.2fx (%.0f / %.0f "
+                            "ms)   %s heap growth: %.1f MiB\n",
+                            lines, processors, check, m->wallMs / floor->wallMs, m->wallMs,
+                            floor->wallMs, check, m->cpuMs / floor->cpuMs, m->cpuMs, floor->cpuMs,
+                            check, m->heapMiB);
+            }
+        }
+    }
+
+private:
+    std::map<std::string, Median> medians_;
+    std::int64_t rounds_ = 0;
+};
+
+benchmark::internal::Benchmark* configure(benchmark::internal::Benchmark* b)
+{
+    return b->ArgNames({"lines", "processors"})
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(1)
@@ -366,35 +471,48 @@ void configure(benchmark::internal::Benchmark* b)
         });
 }
 
-BENCHMARK(OverviewFloor)->Apply(configure);
-BENCHMARK(CheckCode)->Apply(configure);
-BENCHMARK(CheckWindow)->Apply(configure);
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::vector<int> sizes = {100000, 1000000};
-    if (!startServerProcess(sizes)) {
+    const int all = int(vl::test::allowedProcessors().size());
+    const std::vector<int> sizes = {100000, kAllLines};
+    if (all == 0 || !startServerProcess(sizes)) {
         std::perror("server process");
         return 1;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+
+    // Every size on all processors; the largest also on fewer, for the floor and the check's code.
+    std::vector<std::pair<int, int>> runs;
+    for (const int lines : sizes)
+        runs.emplace_back(lines, all);
+    for (const int processors : kFewerProcessors) {
+        if (processors < all)
+            runs.emplace_back(kAllLines, processors);
+    }
+    for (const auto& [lines, processors] : runs) {
+        configure(benchmark::RegisterBenchmark("OverviewFloor", OverviewFloor))
+            ->Args({lines, processors});
+        configure(benchmark::RegisterBenchmark("CheckCode", CheckCode))->Args({lines, processors});
+        if (processors == all)
+            configure(benchmark::RegisterBenchmark("CheckWindow", CheckWindow))
+                ->Args({lines, processors});
+    }
+
     // The rounds of the floor and of the checks run interleaved, so that a drift of the machine
     // during the run weighs on all of them alike (a flag given on the command line wins).
     std::vector<char*> args(argv, argv + argc);
     char interleaved[] = "--benchmark_enable_random_interleaving=true";
     args.insert(args.begin() + 1, interleaved);
-    // Time ratios of the medians: the check's time as a multiple of the floor's.
-    std::vector<std::pair<std::string, std::string>> pairs;
-    for (const char* lines : {"100000", "1000000"}) {
-        const std::string floor = std::string("OverviewFloor/") + lines + "/iterations:1/" +
-                                  "repeats:21/real_time_median";
-        for (const char* name : {"CheckCode", "CheckWindow"})
-            pairs.emplace_back(std::string(name) + "/" + lines + "/iterations:1/repeats:21/" +
-                                   "real_time_median",
-                               floor);
-    }
-    return vl::bench::runWithRatios(int(args.size()), args.data(), pairs);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+    CheckReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios(runs);
+    benchmark::Shutdown();
+    return 0;
 }

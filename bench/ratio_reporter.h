@@ -1,9 +1,10 @@
 #pragma once
 
-// Runs the registered benchmarks and then prints, for each pair given, the rate of the first
-// benchmark as a ratio of the rate of the second (items or bytes per second, whichever both
-// report) and its time as a multiple of the second's, so that each figure is measured against
-// its baseline in the same run. Aggregates of repeated runs (name_median) can be paired too.
+// Runs the registered benchmarks and then prints, for each pair given, the time of the first
+// benchmark as a multiple of the second's and its rate as a ratio of the second's (items or bytes
+// per second, whichever both report), each labelled with what it divides, so that each figure is
+// measured against its baseline in the same run. Aggregates of repeated runs (name_median) can be
+// paired too.
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -34,7 +35,10 @@ public:
 
     void printRatios(const std::vector<std::pair<std::string, std::string>>& pairs) const
     {
-        std::printf("\nRatios (first / baseline):\n");
+        // Each figure names what it divides: a rate ratio above 1 and a time ratio below 1 both
+        // mean that the first is faster.
+        std::printf("\nRatios to the baseline measured in the same run (rate: items or bytes per "
+                    "second):\n");
         for (const auto& [first, baseline] : pairs) {
             const auto a = m_rates.find(first);
             const auto b = m_rates.find(baseline);
@@ -46,8 +50,8 @@ public:
             const double ta = m_times.at(first);
             const double tb = m_times.at(baseline);
             if (rb > 0 && tb > 0)
-                std::printf("  %-40s / %-40s = %.3f  (time: %.2fx)\n", first.c_str(),
-                            baseline.c_str(), ra / rb, ta / tb);
+                std::printf("  time: %s / %s = %.2fx   rate: %s / %s = %.3f\n", first.c_str(),
+                            baseline.c_str(), ta / tb, first.c_str(), baseline.c_str(), ra / rb);
         }
     }
 

@@ -1,5 +1,7 @@
 #include "news/overview_line_workers.h"
 
+#include "usable_processors.h"
+
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -7,10 +9,11 @@
 namespace vl {
 namespace {
 
-// While a list streams in, the next block is a fraction of a millisecond away. A worker that
-// waits this long for it before it sleeps spares the reader a wake-up call (a system call, and
-// on a virtual machine a costly one) for nearly every block.
-constexpr std::chrono::microseconds kBriefWait{1000};
+// A worker out of work looks for the next block this long before it sleeps: a block queued
+// meanwhile spares the reader a wake-up call. Longer would only burn a processor that the reader,
+// another worker or another program could use: at the fastest wire a block takes tens of
+// microseconds to arrive, and the reader wakes a sleeping worker when one is ready.
+constexpr std::chrono::microseconds kBriefWait{5};
 
 // Tells the processor that this is a wait, which spares the memory bus and a sibling thread.
 inline void relax()
@@ -26,12 +29,13 @@ inline void relax()
 
 std::size_t OverviewLineWorkers::defaultThreads()
 {
-    const unsigned processors = std::thread::hardware_concurrency();
-    return processors > 1 ? std::min<std::size_t>(processors - 1, 4) : 0;
+    const int processors = usableProcessors();
+    return processors > 1 ? std::min<std::size_t>(std::size_t(processors) - 1, 4) : 0;
 }
 
 OverviewLineWorkers::OverviewLineWorkers(Work work, Decided decided, std::size_t threads)
-    : work_(std::move(work)), decided_(std::move(decided)), slots_(2 * threads)
+    // Two slots for every thread that tests, the caller's own included.
+    : work_(std::move(work)), decided_(std::move(decided)), slots_(2 * (threads + 1))
 {
     threads_.reserve(threads);
     for (std::size_t i = 0; i < threads; ++i)
@@ -113,6 +117,11 @@ void OverviewLineWorkers::handBack(Slot& slot)
 void OverviewLineWorkers::waitAndHandBack()
 {
     Slot& slot = slots_[oldest_ % slots_.size()];
+    // Rather than wait idle, the caller works on the blocks no worker has taken yet: the workers
+    // are behind, and on a machine with few processors it is one of the few.
+    std::size_t index = 0;
+    while (!slot.tested.load() && tryClaim(index))
+        test(slots_[index % slots_.size()]);
     if (!slot.tested.load()) {
         std::unique_lock lock(mutex_);
         callerWaits_.store(true);
@@ -152,7 +161,7 @@ bool OverviewLineWorkers::claimWithinBriefWait(std::size_t& index)
     const auto until = std::chrono::steady_clock::now() + kBriefWait;
     bool claimed = false;
     do {
-        for (int i = 0; i < 64 && !claimed && !stop_.load(std::memory_order_relaxed); ++i) {
+        for (int i = 0; i < 16 && !claimed && !stop_.load(std::memory_order_relaxed); ++i) {
             claimed = tryClaim(index);
             if (!claimed)
                 relax();
@@ -180,22 +189,23 @@ void OverviewLineWorkers::test(Slot& slot)
     }
 }
 
+void OverviewLineWorkers::sleepUntilWoken()
+{
+    std::unique_lock lock(mutex_);
+    sleeping_.fetch_add(1);
+    workArrived_.wait(lock, [&] { return stop_.load() || published_.load() > claimed_.load(); });
+    sleeping_.fetch_sub(1);
+}
+
 void OverviewLineWorkers::run()
 {
-    for (;;) {
+    while (!stop_.load()) {
         std::size_t index = 0;
-        if (tryClaim(index) || claimWithinBriefWait(index)) {
-            // The caller leaves a published slot alone until it has been tested.
+        // The caller leaves a published slot alone until it has been tested.
+        if (tryClaim(index) || claimWithinBriefWait(index))
             test(slots_[index % slots_.size()]);
-            continue;
-        }
-        std::unique_lock lock(mutex_);
-        sleeping_.fetch_add(1);
-        workArrived_.wait(lock,
-                          [&] { return stop_.load() || published_.load() > claimed_.load(); });
-        sleeping_.fetch_sub(1);
-        if (stop_.load())
-            return;
+        else
+            sleepUntilWoken();
     }
 }
 

@@ -19,7 +19,8 @@ namespace vl {
 // every line of an overview comes to nothing, and the caller's thread never touches those again.
 // Blocks are taken over whole, so no line is copied; at most a few blocks are held at any time,
 // however many are queued. The work runs on several threads at once and must be safe for that.
-// Without threads (a machine with a single processor) it runs in queue() itself.
+// While the caller would wait for a block's outcomes it works on a block itself. Without threads
+// (a single processor) the work runs in queue() itself.
 class OverviewLineWorkers
 {
 public:
@@ -33,8 +34,9 @@ public:
     using Work = std::function<Outcome(std::string_view line)>;
     using Decided = std::function<void(std::string_view line, Outcome outcome)>;
 
-    // One thread fewer than the processors, at most four: the reader keeps one processor, and
-    // four keep up with the fastest wire.
+    // One thread fewer than the processors the process may use (its affinity mask, its control
+    // group's quota), at most four: the reader keeps one processor, and four keep up with the
+    // fastest wire.
     static std::size_t defaultThreads();
 
     OverviewLineWorkers(Work work, Decided decided, std::size_t threads = defaultThreads());
@@ -67,6 +69,7 @@ private:
     Outcome outcomeOf(std::string_view line) const;
     bool tryClaim(std::size_t& index);
     bool claimWithinBriefWait(std::size_t& index);
+    void sleepUntilWoken();
     void test(Slot& slot);
     void handBack(Slot& slot);
     void waitAndHandBack();

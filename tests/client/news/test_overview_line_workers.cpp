@@ -1,4 +1,6 @@
 #include "news/overview_line_workers.h"
+#include "processor_mask.h"
+#include "usable_processors.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -97,6 +99,28 @@ TEST(OverviewLineWorkers, StopCleanlyWithOutcomesNotCollected)
         }
     }
     EXPECT_LE(handed, 3000);
+}
+
+// Under taskset -c 0 the work runs inline; with more processors one is left for the reader.
+TEST(OverviewLineWorkers, ThreadsFollowTheProcessorsTheProcessMayUse)
+{
+    struct Case
+    {
+        int processors;
+        std::size_t threads;
+    };
+    const int unrestricted = usableProcessors();
+    for (const Case c : {Case{1, 0}, Case{2, 1}, Case{3, 2}, Case{8, 4}}) {
+        SCOPED_TRACE(testing::Message() << c.processors << " processors in the mask");
+        std::size_t threads = 99;
+        if (!test::onFirstProcessors(c.processors,
+                                     [&] { threads = OverviewLineWorkers::defaultThreads(); }))
+            continue;                     // the machine has fewer
+        if (c.processors <= unrestricted) // else a control group's quota cuts further
+            EXPECT_EQ(threads, c.threads);
+        else
+            EXPECT_LT(threads, c.threads);
+    }
 }
 
 } // namespace
