@@ -226,6 +226,8 @@ QString gpgFailureText(const GpgResult& result)
 {
     if (!result.process.started())
         return result.process.errorText;
+    if (result.process.end == ProcessResult::End::Stopped)
+        return QLatin1String(kGpgStoppedText);
     QStringList lines = diagnosticLines(result.process.output);
     if (lines.isEmpty())
         lines = outputLines(result.process.output);

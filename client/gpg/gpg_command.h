@@ -124,8 +124,9 @@ enum class SignatureVerdict
 };
 SignatureVerdict judgeSignatures(const GpgResult& result);
 
-// Why a run failed, for the user: the runner's error when gpg could not be started, else gpg's
-// own diagnostics (its last lines that fit one box), else its exit.
+// Why a run failed, for the user: the runner's error when gpg could not be started, that it was
+// stopped when the program was asked to end, else gpg's own diagnostics (its last lines that fit
+// one box), else its exit.
 QString gpgFailureText(const GpgResult& result);
 
 // The argument list after the program: "--batch --no-tty", the home folder, the key ring, the
@@ -148,6 +149,7 @@ ProcessRequest gpgAgentKillRequest(const GpgSettings& settings);
 // then FailedToStart with the reason in its errorText.
 GpgResult runGpg(const GpgSettings& settings, GpgRun run);
 
+inline constexpr char kGpgStoppedText[] = "GnuPG was stopped: the program is ending.";
 inline constexpr char kAgentFlushFailedText[] =
     "The passphrase cache of gpg-agent could not be emptied, so GnuPG was not run: ";
 
