@@ -97,6 +97,11 @@ bool GpgStatus::signatureGood() const
     return true;
 }
 
+bool GpgStatus::plaintextWithoutDecryption() const
+{
+    return has("PLAINTEXT") && !has("BEGIN_DECRYPTION") && !decryptionOkay && !decryptionFailed;
+}
+
 bool GpgStatus::passphraseRefused() const
 {
     return badPassphrase || missingPassphrase || errorCodes.contains(kErrBadPassphrase) ||

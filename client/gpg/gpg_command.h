@@ -77,6 +77,9 @@ struct GpgStatus
 
     bool has(const QByteArray& keyword) const;
     bool decryptionSucceeded() const { return decryptionOkay && !badMdc && !decryptionFailed; }
+    // gpg found plain (literal or only signed) data where an encrypted message was expected: it
+    // wrote it out without decrypting anything.
+    bool plaintextWithoutDecryption() const;
     // Every signature of the run is good and valid.
     bool signatureGood() const;
     // gpg was handed a wrong passphrase or none: the one failure for which asking again helps.
