@@ -60,6 +60,9 @@ struct GpgStatus
     QByteArray createdKeyFingerprint; // KEY_CREATED: the new key's fingerprint
     bool noData = false;              // NODATA: no OpenPGP data where some was expected
     bool missingPassphrase = false;   // MISSING_PASSPHRASE
+    // TRUST_UNDEFINED or TRUST_NEVER: a signing key whose validity is unknown (nobody certified
+    // that it belongs to the person its user ID names) or explicitly none.
+    bool signerNotCertified = false;
     // The error codes (gpg-error's code, without its source) of the ERROR and FAILURE lines.
     QList<int> errorCodes;
 
@@ -71,6 +74,8 @@ struct GpgStatus
         bool bad = false;   // BADSIG
         bool error = false; // ERRSIG: it could not be checked
         bool noPubkey = false;
+        bool expiredKey = false; // EXPKEYSIG: good, but made by a key that has expired
+        bool revokedKey = false; // REVKEYSIG: good, but made by a key that has been revoked
         bool operator==(const Signature&) const = default;
     };
     QList<Signature> signatures;
@@ -120,6 +125,8 @@ enum class SignatureVerdict
     Good,
     Bad,
     KeyNotAvailable,
+    RevokedKey, // the signature is good, its key revoked
+    ExpiredKey, // the signature is good, its key expired
     CrcError,
     MalformedCrc,
     NoSignedData,
