@@ -369,7 +369,7 @@ void NymSetupWizard::send()
         return;
     }
     const ProcessResult mixed = GetDosOutput(mixSendRequest());
-    QString output = mixed.started() ? mixed.output : mixed.errorText;
+    QString output = mixed.started() ? mixed.output : mixNotStartedText();
     if (output.endsWith(QLatin1String("\r\n")))
         output.chop(2);
     else if (output.endsWith(QLatin1Char('\n')))
