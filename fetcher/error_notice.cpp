@@ -1,18 +1,36 @@
 #include "error_notice.h"
 
 #include "persistent_state.h"
+#include "termination.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 #include <cstdio>
 
 namespace vl {
 namespace {
 
+constexpr int kEndWatchMs = 100;
+
+// Once the program is asked to end nobody is there to answer: the text goes to standard error,
+// and a box already shown closes.
 void showErrorBox(const QString& text)
 {
-    QMessageBox::critical(QApplication::activeWindow(),
-                          applicationTitleFor(QCoreApplication::applicationFilePath()), text);
+    if (terminationRequested()) {
+        writeErrorNoticeToStandardError(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical,
+                    applicationTitleFor(QCoreApplication::applicationFilePath()), text,
+                    QMessageBox::Ok, QApplication::activeWindow());
+    QTimer endWatch;
+    QObject::connect(&endWatch, &QTimer::timeout, &box, [&box] {
+        if (terminationRequested())
+            box.reject();
+    });
+    endWatch.start(kEndWatchMs);
+    box.exec();
 }
 
 ErrorNoticeFunction& current()

@@ -5,11 +5,13 @@
 #include "msgbox_style.h"
 #include "secret_entry.h"
 #include "secure_memory.h"
+#include "termination.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <limits>
 
 namespace vl {
@@ -17,6 +19,7 @@ namespace {
 
 constexpr int maskedPixels = 19; // 14 point
 constexpr int shownPixels = 11;  // 8 point
+constexpr int kEndWatchMs = 100;
 
 } // namespace
 
@@ -78,12 +81,37 @@ void TMsgBxDlg1::CentralMessagesRtn(int kind, const QString& message, QString& a
     applyEntryColours();
 
     wipe(answer);
+    // Once the program is asked to end, nobody is there to answer: the box closes at once, as a
+    // box closed without a button.
+    if (terminationRequested()) {
+        answerEnding();
+        return;
+    }
     if (!nextAnswers_.empty()) {
         answerFromHook(answer);
         return;
     }
+    // The request may come while the box waits (a signal sets it from outside the event loop).
+    QTimer endWatch;
+    connect(&endWatch, &QTimer::timeout, this, [this] {
+        if (terminationRequested())
+            reject();
+    });
+    endWatch.start(kEndWatchMs);
     exec();
+    endWatch.stop();
     answer = takeEntryText(MsgBxMaskEdit1);
+    if (terminationRequested()) {
+        wipe(answer);
+        answerEnding();
+    }
+}
+
+void TMsgBxDlg1::answerEnding()
+{
+    answer_ = MsgBxAnswerSecond;
+    closedWithoutButton_ = true;
+    finishBox();
 }
 
 void TMsgBxDlg1::answerFromHook(QString& answer)

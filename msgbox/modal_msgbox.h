@@ -24,7 +24,9 @@ public:
     ~TMsgBxDlg1() override;
 
     // Shows the box and returns once it has closed. answer receives the entered text exactly as
-    // typed (empty for kinds 1 and 2); the box keeps no copy of it.
+    // typed (empty for kinds 1 and 2); the box keeps no copy of it. Once the program is asked to
+    // end (termination.h), before or while the box waits, it answers at once as closed without a
+    // button, with no text.
     void CentralMessagesRtn(int kind, const QString& message, QString& answer);
 
     // The answer of the box that has just closed (MsgBxAnswerFirst or MsgBxAnswerSecond), once:
@@ -66,6 +68,7 @@ private:
     void applyEntryColours();
     void finishBox();
     void answerFromHook(QString& answer);
+    void answerEnding();
 
     QLineEdit* MsgBxMaskEdit1;
     QCheckBox* Show1;

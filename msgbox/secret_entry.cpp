@@ -19,4 +19,10 @@ QString takeEntryText(QLineEdit* entry)
     return handed;
 }
 
+void putEntryText(QLineEdit* entry, const QString& text)
+{
+    // A plain assignment would share the text's buffer with the entry.
+    entry->setText(QString(text.constData(), text.size()));
+}
+
 } // namespace vl

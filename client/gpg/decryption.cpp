@@ -50,6 +50,16 @@ QString decryptedText(const DecryptionResult& result, const DecryptionOptions& o
     return text;
 }
 
+// A run that decrypted nothing: a message that was not encrypted is said to be so, any other
+// failure told in gpg's words.
+void tellFailure(DecryptionView& view, const DecryptionResult& result)
+{
+    if (result.exchange.gpg.status.plaintextWithoutDecryption())
+        view.notice(QLatin1String(kNotEncryptedText));
+    else
+        view.errorBox(result.exchange.error);
+}
+
 // Tells the signature line, as gpg wrote it, when there is one.
 void tellSignatureLine(DecryptionView& view, const DecryptionResult& result)
 {
@@ -201,7 +211,7 @@ void DecryptSymmetric(DecryptionView& view, const WorkAreaGpgContext& context,
             continue;
         }
         if (result.exchange.outcome == GpgOutcome::Failed) {
-            view.errorBox(result.exchange.error);
+            tellFailure(view, result);
             return;
         }
         view.enableActionButtons();
@@ -258,7 +268,7 @@ void DecryptMsg(DecryptionView& view, const ClientState& state, const WorkAreaGp
             continue;
         }
         if (result.exchange.outcome == GpgOutcome::Failed) {
-            view.errorBox(result.exchange.error);
+            tellFailure(view, result);
             view.setGridEnabled(true);
             return;
         }

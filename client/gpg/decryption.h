@@ -80,6 +80,8 @@ QStringList reduceHeaders(const QStringList& lines);
 
 inline constexpr char kCheckClearSignatureText[] = "C>Do you want to check the clear signature?";
 inline constexpr char kNoPgpMessageText[] = "C*No PGP message in window to decrypt!";
+inline constexpr char kNotEncryptedText[] =
+    "C*The message is not encrypted (no decryption took place).";
 inline constexpr char kSymmetricPromptText[] = "Enter Symmetrical Passphrase:";
 inline constexpr char kSymmetricMarker[] = "jA0EA";
 

@@ -97,6 +97,11 @@ bool GpgStatus::signatureGood() const
     return true;
 }
 
+bool GpgStatus::plaintextWithoutDecryption() const
+{
+    return has("PLAINTEXT") && !has("BEGIN_DECRYPTION") && !decryptionOkay && !decryptionFailed;
+}
+
 bool GpgStatus::passphraseRefused() const
 {
     return badPassphrase || missingPassphrase || errorCodes.contains(kErrBadPassphrase) ||
@@ -131,7 +136,13 @@ GpgStatus parseGpgStatus(const QByteArray& statusOutput)
             currentSignature(status).valid = true;
             if (blank > 0)
                 status.validSigFingerprint = line.mid(blank + 1).split(' ').value(0);
-        } else if (keyword == "BADSIG") {
+        } else if (keyword == "EXPKEYSIG")
+            currentSignature(status).expiredKey = true;
+        else if (keyword == "REVKEYSIG")
+            currentSignature(status).revokedKey = true;
+        else if (keyword == "TRUST_UNDEFINED" || keyword == "TRUST_NEVER")
+            status.signerNotCertified = true;
+        else if (keyword == "BADSIG") {
             status.badSig = true;
             currentSignature(status).bad = true;
         } else if (keyword == "ERRSIG") {
@@ -205,6 +216,14 @@ SignatureVerdict judgeSignatures(const GpgResult& result)
         if (signature.error && signature.noPubkey)
             return SignatureVerdict::KeyNotAvailable;
     }
+    for (const GpgStatus::Signature& signature : status.signatures) {
+        if (signature.revokedKey)
+            return SignatureVerdict::RevokedKey;
+    }
+    for (const GpgStatus::Signature& signature : status.signatures) {
+        if (signature.expiredKey)
+            return SignatureVerdict::ExpiredKey;
+    }
     // An ERROR line: gpg stopped on the way (a second signed block, say), so not everything
     // in the text was checked.
     if (status.signatureGood() && !status.has("ERROR"))
@@ -226,6 +245,8 @@ QString gpgFailureText(const GpgResult& result)
 {
     if (!result.process.started())
         return result.process.errorText;
+    if (result.process.end == ProcessResult::End::Stopped)
+        return QLatin1String(kGpgStoppedText);
     QStringList lines = diagnosticLines(result.process.output);
     if (lines.isEmpty())
         lines = outputLines(result.process.output);

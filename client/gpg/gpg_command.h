@@ -60,6 +60,9 @@ struct GpgStatus
     QByteArray createdKeyFingerprint; // KEY_CREATED: the new key's fingerprint
     bool noData = false;              // NODATA: no OpenPGP data where some was expected
     bool missingPassphrase = false;   // MISSING_PASSPHRASE
+    // TRUST_UNDEFINED or TRUST_NEVER: a signing key whose validity is unknown (nobody certified
+    // that it belongs to the person its user ID names) or explicitly none.
+    bool signerNotCertified = false;
     // The error codes (gpg-error's code, without its source) of the ERROR and FAILURE lines.
     QList<int> errorCodes;
 
@@ -71,12 +74,17 @@ struct GpgStatus
         bool bad = false;   // BADSIG
         bool error = false; // ERRSIG: it could not be checked
         bool noPubkey = false;
+        bool expiredKey = false; // EXPKEYSIG: good, but made by a key that has expired
+        bool revokedKey = false; // REVKEYSIG: good, but made by a key that has been revoked
         bool operator==(const Signature&) const = default;
     };
     QList<Signature> signatures;
 
     bool has(const QByteArray& keyword) const;
     bool decryptionSucceeded() const { return decryptionOkay && !badMdc && !decryptionFailed; }
+    // gpg found plain (literal or only signed) data where an encrypted message was expected: it
+    // wrote it out without decrypting anything.
+    bool plaintextWithoutDecryption() const;
     // Every signature of the run is good and valid.
     bool signatureGood() const;
     // gpg was handed a wrong passphrase or none: the one failure for which asking again helps.
@@ -117,6 +125,8 @@ enum class SignatureVerdict
     Good,
     Bad,
     KeyNotAvailable,
+    RevokedKey, // the signature is good, its key revoked
+    ExpiredKey, // the signature is good, its key expired
     CrcError,
     MalformedCrc,
     NoSignedData,
@@ -124,8 +134,9 @@ enum class SignatureVerdict
 };
 SignatureVerdict judgeSignatures(const GpgResult& result);
 
-// Why a run failed, for the user: the runner's error when gpg could not be started, else gpg's
-// own diagnostics (its last lines that fit one box), else its exit.
+// Why a run failed, for the user: the runner's error when gpg could not be started, that it was
+// stopped when the program was asked to end, else gpg's own diagnostics (its last lines that fit
+// one box), else its exit.
 QString gpgFailureText(const GpgResult& result);
 
 // The argument list after the program: "--batch --no-tty", the home folder, the key ring, the
@@ -148,6 +159,7 @@ ProcessRequest gpgAgentKillRequest(const GpgSettings& settings);
 // then FailedToStart with the reason in its errorText.
 GpgResult runGpg(const GpgSettings& settings, GpgRun run);
 
+inline constexpr char kGpgStoppedText[] = "GnuPG was stopped: the program is ending.";
 inline constexpr char kAgentFlushFailedText[] =
     "The passphrase cache of gpg-agent could not be emptied, so GnuPG was not run: ";
 

@@ -41,6 +41,10 @@ QString verdictText(SignatureVerdict verdict)
         return QLatin1String(kBadSignatureText);
     case SignatureVerdict::KeyNotAvailable:
         return QLatin1String(kKeyNotAvailableText);
+    case SignatureVerdict::RevokedKey:
+        return QLatin1String(kRevokedKeyText);
+    case SignatureVerdict::ExpiredKey:
+        return QLatin1String(kExpiredKeyText);
     case SignatureVerdict::CrcError:
         return QLatin1String(kCorruptedHexText);
     case SignatureVerdict::MalformedCrc:
@@ -70,11 +74,34 @@ QString verificationDetailLine(const QString& output)
     return detail.remove(QLatin1String(kGpgPrefix));
 }
 
-QString verificationNotice(SignatureVerdict verdict, const QString& output)
+QString verificationWarningLine(const QString& output)
+{
+    bool afterSignatureLine = false;
+    for (const QString& line : lines(output)) {
+        if (line.contains(QLatin1String("Good signature from")) ||
+            line.contains(QLatin1String("BAD signature from")))
+            afterSignatureLine = true;
+        else if (afterSignatureLine && (line.startsWith(QLatin1String("gpg: WARNING: ")) ||
+                                        line.startsWith(QLatin1String("gpg: Note: "))))
+            return line.mid(QLatin1String(kGpgPrefix).size());
+    }
+    return {};
+}
+
+QString verificationNotice(SignatureVerdict verdict, const QString& output, bool signerNotCertified)
 {
     QString notice = verdictText(verdict) + QLatin1Char('\n');
-    if (verdict != SignatureVerdict::Undefined)
-        return notice + verificationDetailLine(output);
+    if (verdict != SignatureVerdict::Undefined) {
+        notice += verificationDetailLine(output);
+        // gpg's own word on the key, which its line's "[unknown]" or "[revoked]" only hints at.
+        const bool warned = verdict == SignatureVerdict::RevokedKey ||
+                            verdict == SignatureVerdict::ExpiredKey ||
+                            (verdict == SignatureVerdict::Good && signerNotCertified);
+        if (const QString warning = warned ? verificationWarningLine(output) : QString();
+            !warning.isEmpty())
+            notice += QLatin1Char('\n') + warning;
+        return notice;
+    }
     for (const QString& line : lines(output)) {
         if (line.contains(QLatin1String(kGpgPrefix)))
             notice += line + QLatin1Char('\n');
@@ -114,7 +141,8 @@ Verification verifyText(const WorkAreaGpgContext& context, const QString& text)
         verification.ran = result.process.started();
         if (verification.ran) {
             verification.verdict = judgeSignatures(result);
-            verification.notice = verificationNotice(verification.verdict, result.process.output);
+            verification.notice = verificationNotice(verification.verdict, result.process.output,
+                                                     result.status.signerNotCertified);
         } else
             verification.error = result.process.errorText;
     }

@@ -20,9 +20,15 @@ Verification verifyText(const WorkAreaGpgContext& context, const QString& text);
 
 // The notice of a verdict: its text, a line break and the detail line (gpg's line about a good
 // or bad signature, else its last "gpg: " line, without the "gpg: "); for an undefined outcome
-// the text and every "gpg: " line of the output instead.
-QString verificationNotice(SignatureVerdict verdict, const QString& output);
+// the text and every "gpg: " line of the output instead. A signature by a revoked or expired key,
+// and a good one by a key that nobody certified (signerNotCertified), get gpg's warning about the
+// key as a third line.
+QString verificationNotice(SignatureVerdict verdict, const QString& output,
+                           bool signerNotCertified = false);
 QString verificationDetailLine(const QString& output);
+// gpg's first "WARNING: " or "Note: " line after its line about the signature, without the
+// "gpg: "; empty when there is none.
+QString verificationWarningLine(const QString& output);
 
 // The signed text of a clear-signed message without its framing: the text between the armour
 // header's end and the signature, followed by an empty line where the signature stood. Text
@@ -37,6 +43,8 @@ void VerifySignature1Click(WorkAreaGpgView& view, const WorkAreaGpgContext& cont
 inline constexpr char kGoodSignatureText[] = "C>GOOD SIGNATURE";
 inline constexpr char kBadSignatureText[] = "C>BAD SIGNATURE";
 inline constexpr char kKeyNotAvailableText[] = "C>UNABLE TO VERIFY - KEY NOT AVAILABLE";
+inline constexpr char kRevokedKeyText[] = "C>SIGNATURE BY A REVOKED KEY";
+inline constexpr char kExpiredKeyText[] = "C>SIGNATURE BY AN EXPIRED KEY";
 inline constexpr char kCorruptedHexText[] = "C>CORRUPTED SIGNATURE (HEX AREA)";
 inline constexpr char kCorruptedCrcText[] = "C>CORRUPTED SIGNATURE (MALFORMED CRC)";
 inline constexpr char kNoSignedMessageText[] = "C>NO PGP SIGNED MESSAGE FOUND TO VERIFY";

@@ -6,6 +6,7 @@
 #include "startup/program_folder.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace vl {
 
@@ -94,6 +95,20 @@ ProcessRequest mixSendRequest()
     request.workingFolder = mixFolder();
     request.output = OutputMode::Capture;
     return request;
+}
+
+QString mixNotStartedText()
+{
+    const QString program = mixProgram();
+    const QFileInfo file(program);
+    if (!file.exists())
+        return QStringLiteral("Mixmaster not found: ") + program +
+               QStringLiteral(" is missing.  Install Mixmaster there (Mixmaster/mix in the "
+                              "program folder).");
+    if (!file.isFile() || !file.isExecutable())
+        return QStringLiteral("Mixmaster cannot be run: ") + program +
+               QStringLiteral(" is not an executable program.");
+    return couldNotExecuteText() + QLatin1Char(' ') + program;
 }
 
 bool containsMixFailurePhrase(const QString& workAreaText)

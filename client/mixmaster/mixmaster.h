@@ -36,6 +36,10 @@ bool saveMailout(const QStringList& lines, QString* error);
 // No "mix.bat" is written for it: such a file was only ever there to be run.
 ProcessRequest mixSendRequest();
 
+// What the work area shows when mix could not be started: that it is missing, or cannot be run,
+// naming the program file.
+QString mixNotStartedText();
+
 enum class MixSendOutcome
 {
     Sent,

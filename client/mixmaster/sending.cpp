@@ -247,7 +247,7 @@ void MixSend(SendView& view, bool mailVerifyOn)
         lines << QStringLiteral("Mixmaster preparing to send - stand by...");
         show(view, lines);
         const ProcessResult run = GetDosOutput(mixSendRequest());
-        addLines(lines, run.started() ? run.output : run.errorText);
+        addLines(lines, run.started() ? run.output : mixNotStartedText());
         show(view, lines);
 
         if (classifyMixSend(run, workAreaText(lines)) == MixSendOutcome::Sent) {

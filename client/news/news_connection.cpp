@@ -143,14 +143,29 @@ void failStartup(ConnectionHost& host)
 
 } // namespace
 
-QString connectionFailedNotice(const QString& lastError, const QString& stunnelReason)
+namespace {
+
+// The text, then what the attempt ran into and what the tunnel's log tells, each in a paragraph
+// of its own.
+QString withReasons(QString text, const QString& lastError, const QString& stunnelReason)
 {
-    QString text = QLatin1String(kConnectionFailedText);
     if (!lastError.isEmpty())
         text += QStringLiteral("\r\r") + QLatin1String(kLastAttemptText) + lastError;
     if (!stunnelReason.isEmpty())
         text += QStringLiteral("\r\r") + stunnelReason;
     return text;
+}
+
+} // namespace
+
+QString connectionFailedNotice(const QString& lastError, const QString& stunnelReason)
+{
+    return withReasons(QLatin1String(kConnectionFailedText), lastError, stunnelReason);
+}
+
+QString connectionRetryQuestion(const QString& lastError, const QString& stunnelReason)
+{
+    return withReasons(QLatin1String(kConnectionRetryText), lastError, stunnelReason);
 }
 
 bool IdNNTP1StartRetrieveRtn(ConnectionHost& host, const ConnectionSettings& settings)
@@ -160,13 +175,17 @@ bool IdNNTP1StartRetrieveRtn(ConnectionHost& host, const ConnectionSettings& set
 
     host.showStatus(QStringLiteral("Connecting..."), false);
     QString lastError;
+    const auto stunnelReason = [&settings] {
+        return settings.stunnelLogFile.isEmpty() ? QString()
+                                                 : stunnelFailureReason(settings.stunnelLogFile);
+    };
     const ConnectOutcome outcome = connectWithRetries(
         settings.stunnelDelayMs,
         {[&] {
              lastError.clear();
              return host.connectToServer(settings.host, settings.port, login, lastError);
          },
-         [&] { return host.askYesNo(QStringLiteral("C*Connection failed - try again?")); }});
+         [&] { return host.askYesNo(connectionRetryQuestion(lastError, stunnelReason())); }});
 
     switch (outcome) {
     case ConnectOutcome::Declined:
@@ -175,10 +194,7 @@ bool IdNNTP1StartRetrieveRtn(ConnectionHost& host, const ConnectionSettings& set
     case ConnectOutcome::GaveUp:
         pause(3000);
         host.hideStatus();
-        host.notice(
-            connectionFailedNotice(lastError, settings.stunnelLogFile.isEmpty()
-                                                  ? QString()
-                                                  : stunnelFailureReason(settings.stunnelLogFile)));
+        host.notice(connectionFailedNotice(lastError, stunnelReason()));
         failStartup(host);
         return false;
     case ConnectOutcome::Connected:

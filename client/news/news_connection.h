@@ -50,7 +50,7 @@ struct ConnectRetryHooks
     // One connection attempt; true when the connection is open afterwards. An attempt that
     // returns without an open connection counts as failed, so the loop always ends.
     std::function<bool()> attempt;
-    // "C*Connection failed - try again?"; true for "Yes".
+    // "C*Connection failed - try again?" with the reasons; true for "Yes".
     std::function<bool()> askTryAgain;
 };
 
@@ -123,9 +123,13 @@ QString describeNewsError(const std::exception& e);
 // The notice of a connection given up after the last attempt: the designed text, then what that
 // attempt ran into and what the tunnel's log tells, each in a paragraph of its own.
 QString connectionFailedNotice(const QString& lastError, const QString& stunnelReason);
+// The question after a failed attempt, with the same reasons: "No" ends the start-up without a
+// further box, so the question itself must say why.
+QString connectionRetryQuestion(const QString& lastError, const QString& stunnelReason);
 
 inline constexpr char kConnectionFailedText[] =
     "Connection failed!  Check your stunnel parameters or site not available.";
+inline constexpr char kConnectionRetryText[] = "C*Connection failed - try again?";
 inline constexpr char kLastAttemptText[] = "The last attempt ended with: ";
 inline constexpr char kLoginAskedText[] =
     "The server asks for a login: tick 'Retrieve host username:password' in Params and enter "

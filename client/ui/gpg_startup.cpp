@@ -5,6 +5,7 @@
 #include "modal_msgbox.h"
 #include "msgbox_kinds.h"
 #include "startup/param_file.h"
+#include "termination.h"
 #include "ui/main_window.h"
 
 #include <QCheckBox>
@@ -17,8 +18,11 @@ namespace vl {
 
 WindowCalls modalBoxCalls(TForm1& form)
 {
+    // Like every box of the window, these wait for nobody once the program is asked to end.
     WindowCalls calls;
     calls.notice = [&form](const QString& text) {
+        if (terminationRequested())
+            return;
         if (TMsgBxDlg1* box = form.messageBoxes().MsgBxDlg1) {
             QString none;
             box->CentralMessagesRtn(MsgBxNotice, text, none);
@@ -27,10 +31,10 @@ WindowCalls modalBoxCalls(TForm1& form)
     };
     calls.askPassphrase = [&form](const QString& prompt, QString& entered) {
         TMsgBxDlg1* box = form.messageBoxes().MsgBxDlg1;
-        if (!box)
+        if (!box || terminationRequested())
             return false;
         box->CentralMessagesRtn(MsgBxEntry, prompt, entered);
-        return box->MsgBxResult() == MsgBxAnswerFirst;
+        return box->MsgBxResult() == MsgBxAnswerFirst && !terminationRequested();
     };
     calls.errorBox = calls.notice;
     calls.tempDisableBtns = [](bool, bool) {};
@@ -73,7 +77,9 @@ bool AcquireGpgKeys(TForm1& form, const WindowCalls& calls)
     const GpgResult listed = runGpg(clientGpgSettings(gpg), keyListingRun());
     if (const std::optional<QString> failure = keyListingFailure(listed)) {
         form.clientState().StartupFailed = true;
-        calls.errorBox(*failure);
+        // A listing stopped because the program is asked to end is no fault of gpg's to tell.
+        if (listed.process.end != ProcessResult::End::Stopped && !terminationRequested())
+            calls.errorBox(*failure);
         calls.tempDisableBtns(false, true);
         return false;
     }

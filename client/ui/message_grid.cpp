@@ -154,7 +154,7 @@ void MessageGrid::StringGrid1Click()
     QString old = takeEntryText(form_.MaskEdit1);
     wipe(old);
     if (form_.KeepPasswordSession1->isChecked())
-        form_.MaskEdit1->setText(state.SessionPassphrase);
+        putEntryText(form_.MaskEdit1, state.SessionPassphrase);
 }
 
 void MessageGrid::StringGrid1MouseUp()

@@ -72,6 +72,12 @@ QString passphraseRefusal(const QString& passphrase)
 {
     if (passphrase.size() < 7)
         return QStringLiteral("C*Passphrase string length < 7.");
+    // gpg trims the value of its "Passphrase:" parameter line, and a line break would end it: the
+    // new key would open with another passphrase than the one typed.
+    if (passphrase.front().unicode() <= ' ' || passphrase.back().unicode() <= ' ')
+        return QStringLiteral("C*Passphrase cannot begin or end with a blank.");
+    if (passphrase.contains(QLatin1Char('\n')) || passphrase.contains(QLatin1Char('\r')))
+        return QStringLiteral("C*Passphrase cannot hold a line break.");
     return {};
 }
 

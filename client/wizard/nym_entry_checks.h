@@ -20,7 +20,8 @@ QString nymNameRefusal(const QString& name, QString& invalidChar);
 // The hSub string: empty, longer than 64 characters, or with a blank at either end (the hSub test
 // trims the secret subject, the nym server would not).
 QString hSubRefusal(const QString& hSub);
-// The passphrase: fewer than 7 characters.
+// The passphrase: fewer than 7 characters, a blank (or another control character) at either end,
+// which gpg's key generation would drop, or a line break, which would end its parameter line.
 QString passphraseRefusal(const QString& passphrase);
 
 // The new key's e-mail address: the name with A-Z lowered, "@", the nym server's domain.

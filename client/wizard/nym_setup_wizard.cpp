@@ -1,5 +1,6 @@
 #include "wizard/nym_setup_wizard.h"
 
+#include "gpg/gpg_keys.h"
 #include "gpg/trusted_key.h"
 #include "mixmaster/mixmaster.h"
 #include "mixmaster/work_area_lines.h"
@@ -49,6 +50,16 @@ GpgSettings nymWizardGpgSettings()
     return settings;
 }
 
+QString serverKeyMissingText(const QString& programFolder)
+{
+    return QStringLiteral("Nothing was made: the nym server's key (System/trustedkey.asc) is not "
+                          "in the key ring ") +
+           programFolder +
+           QStringLiteral("GnuPG.  Import it, in the program folder, with\r"
+                          "GnuPG/gpg --homedir GnuPG --import System/trustedkey.asc\r"
+                          "and start again.");
+}
+
 NymSetupWizard::NymSetupWizard(NymWizardHost& host, NymWizardSettings settings)
     : host_(host), settings_(std::move(settings)), gpg_(nymWizardGpgSettings())
 {
@@ -75,6 +86,10 @@ void NymSetupWizard::run()
         ~HSubFileGuard() { ScrubAndDelete(path); }
     } hSubFile{gpgPath("hSub.txt")};
 
+    if (!serverKeyInRing()) {
+        host_.setStartupFailed();
+        return;
+    }
     if (!askQuestions()) {
         wipe(passphrase_);
         host_.setStartupFailed();
@@ -93,6 +108,35 @@ void NymSetupWizard::run()
     if (!packageForServer())
         return;
     send();
+}
+
+bool NymSetupWizard::serverKeyInRing()
+{
+    const TrustedKey serverKey = readTrustedKey(gpg_, trustedKeyPath());
+    if (serverKey.fingerprint.isEmpty()) {
+        host_.box(kNotice, serverKey.error);
+        return false;
+    }
+    // The package is encrypted to exactly this key in the program's own home: without it there,
+    // a key pair would be made and then nothing could be sent.
+    GpgRun listing;
+    listing.withKeyrings = false;
+    listing.arguments = {QStringLiteral("--with-colons"), QStringLiteral("--fixed-list-mode"),
+                         QStringLiteral("--list-keys"), serverKey.fingerprint};
+    const GpgResult listed = runGpg(gpg_, std::move(listing));
+    if (!listed.process.started()) {
+        host_.box(kNotice, listed.process.errorText);
+        return false;
+    }
+    for (const ListedKey& key : parseKeyListing(listed.process.output)) {
+        if (key.fingerprint == serverKey.fingerprint) {
+            serverFingerprint_ = serverKey.fingerprint;
+            return true;
+        }
+    }
+    if (!terminationRequested())
+        host_.box(kNotice, serverKeyMissingText(programFolder()));
+    return false;
 }
 
 bool NymSetupWizard::askQuestions()
@@ -245,25 +289,32 @@ bool NymSetupWizard::packageForServer()
              exported.errorString());
         return false;
     }
-    const TrustedKey serverKey = readTrustedKey(gpg_, trustedKeyPath());
-    if (serverKey.fingerprint.isEmpty()) {
-        fail(serverKey.error);
-        return false;
-    }
-
     const QString encryptedPath = programFolder() + QStringLiteral("encrypted.txt");
     QFile::remove(encryptedPath);
     GpgRun encryption;
     encryption.withKeyrings = false;
     encryption.arguments = {QStringLiteral("--armor"),     QStringLiteral("--always-trust"),
-                            QStringLiteral("--recipient"), serverKey.fingerprint,
+                            QStringLiteral("--recipient"), serverFingerprint_,
                             QStringLiteral("--output"),    encryptedPath,
                             QStringLiteral("--encrypt")};
     ProcessRequest request = gpgRequest(gpg_, encryption);
     // The package goes to gpg's standard input: the plain hSub string never lies on disk for it.
     request.input = nymPackageText(exported.readAll(), hSub_);
     request.inputIsSecret = true;
-    ExecAndWait(std::move(request), ShowMode::Console);
+    GpgResult encrypting;
+    encrypting.process = ExecAndWait(std::move(request), ShowMode::Console);
+    encrypting.status = parseGpgStatus(encrypting.process.statusOutput);
+    if (judgeRun(encrypting, GpgTask::Encrypt) != GpgOutcome::Succeeded ||
+        !encrypting.process.exitedCleanly()) {
+        ScrubAndDelete(encryptedPath);
+        if (encrypting.process.end == ProcessResult::End::Stopped) {
+            // Asked to end: no failure of gpg's to tell.
+            host_.setStartupFailed();
+            removeNewKeyPair();
+        } else
+            fail(gpgFailureText(encrypting));
+        return false;
+    }
 
     QFile encrypted(encryptedPath);
     if (!encrypted.open(QIODevice::ReadOnly)) {
@@ -318,7 +369,7 @@ void NymSetupWizard::send()
         return;
     }
     const ProcessResult mixed = GetDosOutput(mixSendRequest());
-    QString output = mixed.started() ? mixed.output : mixed.errorText;
+    QString output = mixed.started() ? mixed.output : mixNotStartedText();
     if (output.endsWith(QLatin1String("\r\n")))
         output.chop(2);
     else if (output.endsWith(QLatin1Char('\n')))

@@ -56,6 +56,10 @@ NymWizardSettings nymWizardSettings(const ParamSettings& params);
 // runs look for it.
 GpgSettings nymWizardGpgSettings();
 
+// The notice of a set-up that cannot encrypt to the nym server: its key is not in the program's
+// GnuPG home P + "GnuPG"; it names the home and the command that imports the key.
+QString serverKeyMissingText(const QString& programFolder);
+
 // Opens a nym account in one guided run: asks for the name, the hSub string and the passphrase,
 // has gpg make the key pair, packages its public key with the hSub string, encrypts the package to
 // the nym server's key, lets the user adjust the chain, refreshes the remailer statistics and
@@ -72,6 +76,9 @@ public:
     void run();
 
 private:
+    // The nym server's key of the trusted key file is in the program's own home; else the user
+    // is told how to import it.
+    bool serverKeyInRing();
     bool askQuestions();
     bool makeKeyPair();
     bool exportKey();
@@ -92,6 +99,7 @@ private:
     QString hSub_;
     QString passphrase_;
     QString fingerprint_;
+    QString serverFingerprint_;
 };
 
 } // namespace vl

@@ -3,6 +3,7 @@
 #include "msgbox_fixture.h"
 #include "msgbox_kinds.h"
 #include "msgbox_layout.h"
+#include "termination.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 namespace vl {
@@ -432,6 +434,44 @@ TEST_F(ModalBoxTest, HookAnswersWithoutShowing)
     EXPECT_EQ(second.firstCaption, QStringLiteral("OK"));
     EXPECT_TRUE(second.showTyped);
     EXPECT_FALSE(box.MsgBxShowTyped());
+}
+
+// Once the program is asked to end, a box answers at once as closed without a button and hands
+// over no text: asked for afterwards, or already waiting, with a typed entry.
+TEST_F(ModalBoxTest, AnswersAtOnceOnceTheProgramIsAskedToEnd)
+{
+    struct ClearRequest
+    {
+        ~ClearRequest() { clearTerminationRequest(); }
+    } clear;
+    const QString typed = run(MsgBxEntry, QStringLiteral("Passphrase"), [this] {
+        QTest::keyClicks(part<QLineEdit>("MsgBxMaskEdit1"), QStringLiteral("typed"));
+        requestTermination(); // from outside the event loop, as a signal would
+    });
+    EXPECT_TRUE(typed.isEmpty());
+    EXPECT_EQ(box.MsgBxResult(), MsgBxAnswerSecond);
+    EXPECT_TRUE(box.MsgBxClosedWithoutButton());
+
+    // Asked for afterwards: never shown, and a queued answer stays for a box that is answered.
+    box.setNextAnswer(MsgBxAnswerFirst);
+    bool shown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &box, [&] {
+        if (box.isVisible()) {
+            shown = true;
+            box.done(MsgBxAnswerFirst);
+        }
+    });
+    watch.start(10);
+    for (const int kind : {MsgBxNotice, MsgBxQuestion, MsgBxEntry}) {
+        QString answer = QStringLiteral("stale");
+        box.CentralMessagesRtn(kind, QStringLiteral("GnuPG ended with exit code 15."), answer);
+        EXPECT_TRUE(answer.isEmpty());
+        EXPECT_EQ(box.MsgBxResult(), MsgBxAnswerSecond);
+        EXPECT_TRUE(box.MsgBxClosedWithoutButton());
+    }
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(box.answeredBoxes().isEmpty());
 }
 
 TEST(ModalBoxAlone, CreatedWithoutMainWindowAndNeverShown)

@@ -221,6 +221,39 @@ TEST_F(DecryptionWithGpg, AManipulatedMessageAndALeftoverPlaintextAreNeverShown)
     expectNowhere(kRight, runner);
 }
 
+// gpg writes out what such a message holds and ends with exit code 0 without decrypting
+// anything: the notice must not read like a success.
+TEST_F(DecryptionWithGpg, AMessageThatIsNotEncryptedIsSaidToBeSo)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList arguments;
+    };
+    const Case cases[] = {
+        {"literal data", {QStringLiteral("--store")}},
+        {"signed only",
+         {QStringLiteral("--local-user"), key("twin1").fingerprint, QStringLiteral("--sign")}},
+    };
+    RecordingRunner runner;
+    for (const Case& c : cases) {
+        const QString message = QString::fromLatin1(
+            gpg(QStringList{QStringLiteral("--armor")} + c.arguments, "the plain words\n"));
+        ASSERT_TRUE(message.startsWith(QLatin1String("-----BEGIN PGP MESSAGE-----"))) << c.name;
+        const qsizetype before = asked().size();
+        answers({{MsgBxAnswerFirst, kRight}});
+        decrypt(message);
+        EXPECT_EQ(boxTexts().mid(before).filter(QStringLiteral("C*")),
+                  QStringList{QLatin1String(kNotEncryptedText)})
+            << c.name << ": " << boxTexts().mid(before).join('|').toStdString();
+        EXPECT_EQ(workArea(), message) << c.name;
+        EXPECT_TRUE(invalidShownAtPause.isEmpty()) << c.name;
+        EXPECT_TRUE(form->StringGrid1->isEnabled()) << c.name;
+        expectNoExchangeFiles();
+    }
+    expectNowhere(kRight, runner);
+}
+
 TEST_F(DecryptionWithGpg, SymmetricMessagesOfBothKindsAskForTheirOwnPassphrase)
 {
     const QString phrase = QStringLiteral("sym phrase 9");

@@ -171,5 +171,106 @@ TEST_F(VerificationWithGpg, TheVerdictComesFromTheStatusLinesOverRealOutputs)
     EXPECT_EQ(form->Memo1->toPlainText(), changed);
 }
 
+// Good signatures by keys the user cannot rely on: gpg's own warning about the key is part of the
+// notice, and a revoked or expired key is named as such.
+TEST_F(VerificationWithGpg, AKeyNobodyCertifiedOrThatExpiredOrWasRevokedIsNamedWithGpgsWarning)
+{
+    GpgTestHome other(GpgTestHome::Keys::None);
+    ASSERT_TRUE(other.ok());
+    const auto make = [&](const char* userId, const QStringList& extra, const char* expiry) {
+        test::runTestGpg(other.home(),
+                         extra + QStringList{QStringLiteral("--quick-gen-key"),
+                                             QLatin1String(userId), QStringLiteral("ed25519"),
+                                             QStringLiteral("sign"), QLatin1String(expiry)},
+                         QString());
+    };
+    const auto signedBy = [&](const char* userId, const QStringList& extra = {}) {
+        return QString::fromLatin1(
+            gpgAt(other.home(),
+                  extra + QStringList{QStringLiteral("--local-user"), QLatin1String(userId),
+                                      QStringLiteral("--clearsign")},
+                  "signed words\n"));
+    };
+    // A copy of the user's own user ID, an expired key and a key revoked after it signed.
+    const QStringList past{QStringLiteral("--faked-system-time"),
+                           QStringLiteral("20200101T000000!")};
+    make("Vesper User <vesper@example.org>", {}, "never");
+    make("Expired Key <expired@example.net>", past, "1d");
+    make("Revoked Key <revoked@example.net>", {}, "never");
+    const QString copied = signedBy("Vesper User <vesper@example.org>");
+    const QString expired = signedBy("Expired Key <expired@example.net>", past);
+    const QString revoked = signedBy("Revoked Key <revoked@example.net>");
+    const QDir revocations(other.home() + QStringLiteral("/openpgp-revocs.d"));
+    QString revokedFingerprint;
+    for (const QString& name : revocations.entryList({QStringLiteral("*.rev")})) {
+        QByteArray certificate = test::readAll(revocations.filePath(name));
+        const QByteArray listed =
+            gpgAt(other.home(), {QStringLiteral("--with-colons"), QStringLiteral("--list-keys"),
+                                 QStringLiteral("revoked@example.net")});
+        if (!listed.contains(name.chopped(4).toLatin1()))
+            continue;
+        revokedFingerprint = name.chopped(4);
+        certificate.replace(":-----BEGIN", "-----BEGIN");
+        gpgAt(other.home(), {QStringLiteral("--import")}, certificate);
+    }
+    ASSERT_FALSE(revokedFingerprint.isEmpty());
+    gpg({QStringLiteral("--import")},
+        gpgAt(other.home(), {QStringLiteral("--armor"), QStringLiteral("--export")}));
+
+    const auto verify = [&](const QString& text) {
+        form->Memo1->setPlainText(text);
+        answers({{MsgBxAnswerFirst, QString()}});
+        const qsizetype before = asked().size();
+        form->gpgOperations().VerifySignature1Click();
+        return asked().size() == before + 1 ? asked().at(before).message.split(QLatin1Char('\n'))
+                                            : QStringList();
+    };
+    struct Case
+    {
+        const char* name;
+        QString text;
+        QString verdict;
+        QString detailStart;
+        QString warning;
+        bool framingRemoved;
+    };
+    const QString goodFrom = QStringLiteral("Good signature from ");
+    const Case cases[] = {
+        {"a copied user ID, not certified", copied, "C>GOOD SIGNATURE",
+         goodFrom + "\"Vesper User <vesper@example.org>\" [unknown]",
+         "WARNING: This key is not certified with a trusted signature!", true},
+        {"an expired key", expired, "C>SIGNATURE BY AN EXPIRED KEY",
+         goodFrom + "\"Expired Key <expired@example.net>\"", "Note: This key has expired!", false},
+        {"a revoked key", revoked, "C>SIGNATURE BY A REVOKED KEY",
+         goodFrom + "\"Revoked Key <revoked@example.net>\"",
+         "WARNING: This key has been revoked by its owner!", false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.text.isEmpty()) << c.name;
+        const QStringList notice = verify(c.text);
+        ASSERT_EQ(notice.size(), 3) << c.name << ": " << notice.join('|').toStdString();
+        EXPECT_EQ(notice.at(0), c.verdict) << c.name;
+        EXPECT_TRUE(notice.at(1).startsWith(c.detailStart)) << notice.at(1).toStdString();
+        EXPECT_EQ(notice.at(2), c.warning) << c.name;
+        EXPECT_EQ(form->Memo1->toPlainText() != c.text, c.framingRemoved) << c.name;
+    }
+
+    // A key the user trusts never, in the direct trust model.
+    QString never; // the copy, not the user's own key
+    for (const QByteArray& line :
+         gpg({QStringLiteral("--with-colons"), QStringLiteral("--list-keys"),
+              QStringLiteral("vesper@example.org")})
+             .split('\n')) {
+        if (line.startsWith("fpr:") && line.split(':').value(9) != key("user").fingerprint)
+            never = QString::fromLatin1(line.split(':').value(9));
+    }
+    gpg({QStringLiteral("--import-ownertrust")}, never.toLatin1() + ":3:\n");
+    write(QStringLiteral("GnuPG/gpg.conf"), "trust-model direct\n");
+    const QStringList notice = verify(copied);
+    EXPECT_EQ(notice, (QStringList{QStringLiteral("C>GOOD SIGNATURE"),
+                                   goodFrom + "\"Vesper User <vesper@example.org>\" [never]",
+                                   QStringLiteral("WARNING: We do NOT trust this key!")}));
+}
+
 } // namespace
 } // namespace vl

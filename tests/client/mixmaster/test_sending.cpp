@@ -384,15 +384,37 @@ TEST_F(Sending, EachStandInOutcomeIsJudgedAsSentOrNotSent)
         }
         EXPECT_FALSE(QFile::exists(vl::mailoutPath()));
     }
-    // No mix at all: not sent, and the runner's words say why.
-    prepare();
-    QFile::remove(vl::mixProgram());
-    view.script = {A::yes(), A::yes(), A::no()};
-    vl::MixSend(view, false);
-    EXPECT_TRUE(view.text.startsWith(QStringLiteral("Mixmaster preparing to send - stand by...\n"
-                                                    "Could not execute command line!\nError - "
-                                                    "message not sent ")))
-        << view.text.toStdString();
+    // No mix at all, or a file that is no program: not sent, and the work area names the program
+    // and says which.
+    struct Missing
+    {
+        const char* name;
+        QByteArray file; // empty: no file at all
+        QString said;
+    };
+    const Missing missing[] = {
+        {"not installed",
+         {},
+         QStringLiteral("Mixmaster not found: ") + vl::mixProgram() +
+             QStringLiteral(" is missing.  Install Mixmaster there (Mixmaster/mix in the program "
+                            "folder).")},
+        {"not executable", "not a program",
+         QStringLiteral("Mixmaster cannot be run: ") + vl::mixProgram() +
+             QStringLiteral(" is not an executable program.")},
+    };
+    for (const Missing& m : missing) {
+        prepare();
+        QFile::remove(vl::mixProgram());
+        if (!m.file.isEmpty())
+            writeAll(vl::mixProgram(), m.file);
+        view.script = {A::yes(), A::yes(), A::no()};
+        vl::MixSend(view, false);
+        EXPECT_TRUE(
+            view.text.startsWith(QStringLiteral("Mixmaster preparing to send - stand by...\n") +
+                                 m.said + QStringLiteral("\nError - message not sent ")))
+            << m.name << ": " << view.text.toStdString();
+        EXPECT_EQ(vl::mixNotStartedText(), m.said) << m.name;
+    }
 }
 
 TEST_F(Sending, EachEchoOutcomeDecidesWhetherTheSendGoesOn)

@@ -252,6 +252,16 @@ TEST(ConnectionNotices, TheDesignedTextThenEachReasonInAParagraphOfItsOwn)
         EXPECT_EQ(vl::connectionFailedNotice(c.lastError, c.stunnel), c.notice);
 }
 
+TEST(ConnectionNotices, TheRetryQuestionGivesTheSameReasonsAsTheFinalNotice)
+{
+    const QString question = QLatin1String(vl::kConnectionRetryText);
+    const QString stunnel = QStringLiteral("Stunnel: CERT: Subject checks failed");
+    EXPECT_EQ(vl::connectionRetryQuestion({}, {}), question);
+    EXPECT_EQ(vl::connectionRetryQuestion(QStringLiteral("400 too busy"), stunnel),
+              question + "\r\rThe last attempt ended with: 400 too busy\r\r" + stunnel);
+    EXPECT_EQ(vl::connectionRetryQuestion({}, stunnel), question + "\r\r" + stunnel);
+}
+
 TEST(StartRetrieve, AskedToEndDuringThePauseItMakesNoAttemptAndAsksNothing)
 {
     FakeHost host;
@@ -354,6 +364,38 @@ TEST(NewsServer, ALoginAskedForButNotConfiguredIsToldWithWhereToEnterIt)
         EXPECT_EQ(error.endsWith(QStringLiteral("  ") + QLatin1String(vl::kLoginAskedText)), c.hint)
             << c.name << ": " << error.toStdString();
     }
+}
+
+// A server that greets with 400 refuses the connection: the question that follows says so, and so
+// does the end of the start-up at "No", which shows no box of its own.
+TEST(NewsServer, TheRetryQuestionNamesTheServersRefusal)
+{
+    RecordedPauses recorded;
+    vl::test::NntpTestServer server(
+        {"400 service temporarily unavailable\r\n", vl::test::Answer::Then::Drop, {}, {}});
+    server.serve(vl::test::NewsGroup("alt.anonymous.messages"));
+    class ServerHost final : public FakeHost
+    {
+    public:
+        bool connectToServer(const QString& host, int port, const vl::NewsLogin& login,
+                             QString& error) override
+        {
+            events << QStringLiteral("connect");
+            return vl::connectNewsServer(nntp, host, port, login, &error);
+        }
+        vl::TIdNNTP nntp;
+    } host;
+    host.answers = {false};
+    vl::ConnectionSettings settings = kSettings;
+    settings.port = server.port();
+    settings.useLogin = false;
+    EXPECT_FALSE(vl::IdNNTP1StartRetrieveRtn(host, settings));
+    ASSERT_EQ(host.events.size(), 6) << host.events.join('|').toStdString();
+    EXPECT_EQ(host.events.at(2), QStringLiteral("ask:") +
+                                     vl::connectionRetryQuestion(
+                                         QStringLiteral("400 service temporarily unavailable"), {}))
+        << host.events.at(2).toStdString();
+    EXPECT_EQ(host.events.filter(QStringLiteral("notice:")), QStringList());
 }
 
 TEST(NewsServer, TheRetryLoopCountsEveryRefusedConnectAsAFailedAttempt)

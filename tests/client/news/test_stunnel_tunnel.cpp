@@ -145,13 +145,18 @@ public:
     void showStatus(const QString&, bool) override {}
     void hideStatus() override {}
     void notice(const QString& text) override { notices.append(text); }
-    bool askYesNo(const QString&) override { return true; }
+    bool askYesNo(const QString& text) override
+    {
+        questions.append(text);
+        return true;
+    }
     void TempDisableBtns(bool, bool) override {}
     void setStartupFailed() override {}
     void workAreaJoinsTabOrder() override {}
 
     vl::TIdNNTP nntp;
     QStringList notices;
+    QStringList questions;
 };
 
 // Stunnel writes its log a moment after the connection it is about.
@@ -164,7 +169,7 @@ QStringList failureLinesOnceWritten(const QString& log)
     return lines;
 }
 
-TEST_F(Tunnel, ARefusedCertificateIsNamedInTheFinalConnectionNotice)
+TEST_F(Tunnel, ARefusedCertificateIsNamedInEveryRetryQuestionAndTheFinalNotice)
 {
     vl::test::TestCertificates certs, stranger;
     QString error;
@@ -217,6 +222,14 @@ TEST_F(Tunnel, ARefusedCertificateIsNamedInTheFinalConnectionNotice)
         EXPECT_TRUE(notice.startsWith(QLatin1String(vl::kConnectionFailedText))) << c.name;
         EXPECT_TRUE(notice.contains(QStringLiteral("\r\rStunnel: "))) << notice.toStdString();
         EXPECT_TRUE(notice.contains(QLatin1String(c.reason))) << notice.toStdString();
+        // Each question before it already said why: "No" there ends the start-up without it.
+        ASSERT_EQ(host.questions.size(), vl::kMaxConnectAttempts) << c.name;
+        for (const QString& question : host.questions) {
+            EXPECT_TRUE(question.startsWith(QLatin1String(vl::kConnectionRetryText))) << c.name;
+            EXPECT_TRUE(question.contains(QStringLiteral("\r\rStunnel: ")))
+                << question.toStdString();
+            EXPECT_TRUE(question.contains(QLatin1String(c.reason))) << question.toStdString();
+        }
         vl::stopStunnel(tunnel);
     }
 }

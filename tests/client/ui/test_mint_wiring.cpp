@@ -16,6 +16,7 @@
 #include "ui/gpg_startup.h"
 #include "ui/main_window.h"
 #include "ui/mint_wiring.h"
+#include "ui/passphrase_panel.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -24,8 +25,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <csignal>
@@ -224,6 +229,110 @@ TEST_F(MintWindow, AProgramEndDuringTheHeaderCheckLeavesNoSigningFileOrSenderLog
     EXPECT_FALSE(QFile::exists(P + QStringLiteral("encrypt.txt.gpg")));
     EXPECT_EQ(QFileInfo(sendmailDebugLogPath()).size(), 0);
     EXPECT_FALSE(QFile::exists(record())) << "mix ran";
+}
+
+// gpg on the test home, the input on standard input; its standard output.
+QByteArray gpgOn(const QString& home, const QStringList& arguments, const QByteArray& input = {})
+{
+    QProcess gpg;
+    gpg.start(QStandardPaths::findExecutable(QStringLiteral("gpg")),
+              QStringList{QStringLiteral("--homedir"), home, QStringLiteral("--batch"),
+                          QStringLiteral("--no-tty")} +
+                  arguments);
+    if (!gpg.waitForStarted())
+        return {};
+    gpg.write(input);
+    gpg.closeWriteChannel();
+    gpg.waitForFinished(60000);
+    return gpg.readAllStandardOutput();
+}
+
+// As a user goes: the start-up's prompt, then a click on a grid row before each operation (which
+// fills the hidden passphrase field from the session passphrase and empties it again at the next
+// click), then the operation's button.
+TEST_F(MintWindow, OneSessionPromptServesEveryDecryptionSigningAndMintUntilTheKeyChanges)
+{
+    QList<bool> invalidShownAtPause;
+    setPauseFunction([&](int) { invalidShownAtPause.append(form->InvalidPph->isVisible()); });
+    // A box that really waits is one no step expected: it is counted and cancelled.
+    int unexpectedBoxes = 0;
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        if (box.isVisible()) {
+            ++unexpectedBoxes;
+            box.reject();
+        }
+    });
+    watchdog.start(50);
+    const auto clickGridRow = [&] {
+        QTest::mouseClick(form->StringGrid1->viewport(), Qt::LeftButton, {}, QPoint(20, 8));
+    };
+    const QString secret = QStringLiteral("From: a\nDate: b\nSubject: c\nTo: d\n\nsecret words");
+    const QString message = QString::fromLatin1(
+        gpgOn(home.home(),
+              {QStringLiteral("--always-trust"), QStringLiteral("--armor"),
+               QStringLiteral("--recipient"), user, QStringLiteral("--encrypt")},
+              secret.toUtf8()));
+    ASSERT_TRUE(message.startsWith(QLatin1String("-----BEGIN PGP MESSAGE-----")));
+
+    form->KeepPasswordSession1->setChecked(true);
+    box.setNextAnswer(MsgBxAnswerFirst, QLatin1String(kUserPassphrase));
+    EXPECT_TRUE(form->passphraseControls().AskSessionPassphrase());
+    ASSERT_EQ(modalMessages(),
+              QStringList{QStringLiteral("Session passphrase for key 'Vesper User':")});
+    ASSERT_TRUE(form->KeepPasswordSession1->isChecked());
+
+    for (int i = 1; i <= 3; ++i) {
+        clickGridRow();
+        form->Memo1->setPlainText(message);
+        form->DecryptButton->click();
+        EXPECT_EQ(form->Memo1->toPlainText(), secret) << "decryption " << i;
+    }
+    clickGridRow();
+    form->Memo1->setPlainText(QStringLiteral("to be signed"));
+    form->Sign1->click();
+    EXPECT_TRUE(
+        form->Memo1->toPlainText().startsWith(QLatin1String("-----BEGIN PGP SIGNED MESSAGE-----")))
+        << form->Memo1->toPlainText().toStdString();
+    clickGridRow();
+    form->Memo1->setPlainText(QStringLiteral("Dear friend,\nsecret words."));
+    local.setNextAnswer(true);           // the template's headers
+    box.setNextAnswer(MsgBxAnswerFirst); // mint it
+    box.setNextAnswer(MsgBxAnswerFirst); // send it
+    local.setNextAnswer(true);           // the remailer headers
+    form->MintButton->click();
+    EXPECT_EQ(server->open(mailed().mid(mailed().indexOf("-----BEGIN PGP MESSAGE-----"))).plain,
+              QByteArray("From: mynym@nym.test\r\nTo: friend@example.net\r\nSubject: hello\r\n\r\n"
+                         "Dear friend,\r\nsecret words.\r\n"));
+    EXPECT_EQ(modalMessages(),
+              (QStringList{"Session passphrase for key 'Vesper User':",
+                           "Do you want to Mint the contents of the window to send through your "
+                           "nym?",
+                           "C>Do you want to send the message with Mixmaster?"}));
+    EXPECT_TRUE(invalidShownAtPause.isEmpty());
+    EXPECT_EQ(unexpectedBoxes, 0);
+    EXPECT_EQ(form->clientState().SessionPassphrase, QLatin1String(kUserPassphrase));
+
+    // The key's passphrase is changed elsewhere: the held one is refused once, with the panel,
+    // and the typed one signs.
+    const QByteArray changed = "a changed one 8";
+    gpgOn(home.home(),
+          {QStringLiteral("--pinentry-mode"), QStringLiteral("loopback"),
+           QStringLiteral("--command-fd"), QStringLiteral("0"), QStringLiteral("--passwd"), user},
+          QByteArray(kUserPassphrase) + '\n' + changed + '\n');
+    QProcess::execute(QStringLiteral("gpgconf"),
+                      {QStringLiteral("--homedir"), home.home(), QStringLiteral("--reload"),
+                       QStringLiteral("gpg-agent")});
+    clickGridRow();
+    form->Memo1->setPlainText(QStringLiteral("signed once more"));
+    box.setNextAnswer(MsgBxAnswerFirst, QString::fromLatin1(changed));
+    form->Sign1->click();
+    EXPECT_EQ(modalMessages().mid(3), QStringList{QStringLiteral("Enter Passphrase:")});
+    EXPECT_EQ(invalidShownAtPause, QList<bool>{true});
+    EXPECT_TRUE(
+        form->Memo1->toPlainText().startsWith(QLatin1String("-----BEGIN PGP SIGNED MESSAGE-----")))
+        << form->Memo1->toPlainText().toStdString();
+    EXPECT_EQ(unexpectedBoxes, 0);
 }
 
 TEST_F(MintWindow, AnOfflineStartOnlySaysSo)

@@ -211,6 +211,14 @@ TEST_P(GpgHangs, SigtermStopsItAndEndsTheStartUp)
     if (!gone)
         ::kill(static_cast<pid_t>(pid), SIGKILL);
     EXPECT_EQ(boxesShown, 0);
+    // Nor was one answered by the hook: only the prompt, when gpg hangs after it.
+    QStringList answered;
+    for (const AskedBox& asked : box.answeredBoxes())
+        answered.append(asked.message);
+    EXPECT_EQ(answered,
+              QLatin1String(GetParam()) == QLatin1String("hang-at-sign")
+                  ? QStringList{QStringLiteral("Session passphrase for key 'Vesper User':")}
+                  : QStringList{});
     expectEndedTheNormalWay();
 }
 

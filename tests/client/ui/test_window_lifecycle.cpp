@@ -252,7 +252,11 @@ TEST_F(Lifecycle, AnUnreachableServerIsTriedSixTimesThenGivenUp)
     start(*form);
     EXPECT_TRUE(form->clientState().StartupFailed);
     ASSERT_EQ(boxes.size(), 7u);
-    EXPECT_EQ(boxes[0].message, QStringLiteral("C*Connection failed - try again?"));
+    // Each question says why the attempt failed: "No" there ends the start-up without a word.
+    EXPECT_TRUE(boxes[0].message.startsWith(
+        QStringLiteral("C*Connection failed - try again?\r\rThe last attempt ended with: ")))
+        << boxes[0].message.toStdString();
+    EXPECT_TRUE(boxes[0].message.contains(QStringLiteral("Connection refused")));
     EXPECT_EQ(boxes[0].first, QStringLiteral("Yes"));
     // The designed text, then what the last attempt ran into.
     EXPECT_TRUE(boxes[6].message.startsWith(

@@ -56,7 +56,7 @@ TEST(NymEntryChecks, HSubAndPassphraseLimits)
     const QString sixtyFour(64, QLatin1Char('h'));
     struct Case
     {
-        QString hSub;
+        QString text;
         const char* refusal;
     };
     const Case hSubs[] = {
@@ -68,11 +68,20 @@ TEST(NymEntryChecks, HSubAndPassphraseLimits)
         {QStringLiteral("a bird\t"), "C*hSub string cannot begin or end with a blank."},
     };
     for (const Case& c : hSubs)
-        EXPECT_EQ(vl::hSubRefusal(c.hSub), QLatin1String(c.refusal)) << c.hSub.toStdString();
+        EXPECT_EQ(vl::hSubRefusal(c.text), QLatin1String(c.refusal)) << c.text.toStdString();
 
-    EXPECT_EQ(vl::passphraseRefusal(QStringLiteral("123456")),
-              QStringLiteral("C*Passphrase string length < 7."));
-    EXPECT_EQ(vl::passphraseRefusal(QStringLiteral("1234567")), QString());
+    const Case passphrases[] = {
+        {QStringLiteral("123456"), "C*Passphrase string length < 7."},
+        {QStringLiteral("1234567"), ""},
+        {QStringLiteral("inner blanks stay"), ""},
+        {QStringLiteral(" leading blank"), "C*Passphrase cannot begin or end with a blank."},
+        {QStringLiteral("trailing blank "), "C*Passphrase cannot begin or end with a blank."},
+        {QStringLiteral("trailing tab\t"), "C*Passphrase cannot begin or end with a blank."},
+        {QStringLiteral("one\nline more"), "C*Passphrase cannot hold a line break."},
+        {QStringLiteral("one\rline more"), "C*Passphrase cannot hold a line break."},
+    };
+    for (const Case& c : passphrases)
+        EXPECT_EQ(vl::passphraseRefusal(c.text), QLatin1String(c.refusal)) << c.text.toStdString();
 }
 
 TEST(NymEntryChecks, AddressLowersOnlyAsciiLettersAndKeepsTheDomainAsWritten)

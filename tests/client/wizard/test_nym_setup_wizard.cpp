@@ -2,6 +2,7 @@
 // for the whole run, the real pingrove refreshing from an HTTP server on 127.0.0.1.
 #include "gpg/gpg_keys.h"
 #include "nym_setup_fixture.h"
+#include "process/scrub.h"
 #include "recording_runner.h"
 #include "termination.h"
 
@@ -169,27 +170,39 @@ TEST_F(NymSetup, RefusedEntriesAskAgainWhereTheDesignSays)
 {
     const BoxAnswer ok = BoxAnswer::First;
     host.answers = {{ok, {}},
-                    {ok, QStringLiteral("9lives")},      // refused
-                    {ok, {}},                            // Retry
-                    {ok, QStringLiteral("bob")},         //
-                    {ok, QString(65, QLatin1Char('x'))}, // refused
-                    {ok, {}},                            // Retry: the name again
-                    {ok, QStringLiteral("bob")},         //
-                    {ok, QLatin1String(kHSub)},          //
-                    {ok, QStringLiteral("short")},       // refused
-                    {ok, {}},                            // Retry: the passphrase only
-                    {ok, QLatin1String(kPassphrase)},    //
-                    {BoxAnswer::Second, {}}};            // Cancel before the keys
+                    {ok, QStringLiteral("9lives")},             // refused
+                    {ok, {}},                                   // Retry
+                    {ok, QStringLiteral("bob")},                //
+                    {ok, QString(65, QLatin1Char('x'))},        // refused
+                    {ok, {}},                                   // Retry: the name again
+                    {ok, QStringLiteral("bob")},                //
+                    {ok, QLatin1String(kHSub)},                 //
+                    {ok, QStringLiteral("short")},              // refused
+                    {ok, {}},                                   // Retry: the passphrase only
+                    {ok, QStringLiteral(" padded phrase 42 ")}, // refused: gpg would trim it
+                    {ok, {}},                                   // Retry
+                    {ok, QLatin1String(kPassphrase)},           //
+                    {BoxAnswer::Second, {}}};                   // Cancel before the keys
     NymSetupWizard(host, settings).run();
-    const QStringList expected = {
-        "2 This routine",        "21+ Try to chose",          "2 C>Key name cannot",
-        "21+ Try to chose",      "21+ Next choose an hsub",   "2 C*hSub string length",
-        "21+ Try to chose",      "21+ Next choose an hsub",   "21 Next type a passphrase",
-        "2 C*Passphrase string", "21 Next type a passphrase", "2 You are now going"};
+    const QStringList expected = {"2 This routine",
+                                  "21+ Try to chose",
+                                  "2 C>Key name cannot",
+                                  "21+ Try to chose",
+                                  "21+ Next choose an hsub",
+                                  "2 C*hSub string length",
+                                  "21+ Try to chose",
+                                  "21+ Next choose an hsub",
+                                  "21 Next type a passphrase",
+                                  "2 C*Passphrase string",
+                                  "21 Next type a passphrase",
+                                  "2 C*Passphrase cannot begin or end with a blank.",
+                                  "21 Next type a passphrase",
+                                  "2 You are now going"};
     ASSERT_EQ(host.boxes.size(), expected.size()) << host.boxes.join('\n').toStdString();
     for (qsizetype i = 0; i < expected.size(); ++i)
         EXPECT_TRUE(host.boxes.at(i).startsWith(expected.at(i))) << host.boxes.at(i).toStdString();
     EXPECT_EQ(host.captions.at(2), QStringLiteral("Retry|Cancel"));
+    EXPECT_EQ(host.captions.at(11), QStringLiteral("Retry|Cancel"));
     EXPECT_TRUE(host.boxes.at(1).contains(QStringLiteral(
         "(do not append @nym.example). Your hsub email address\rwill be "
         "'chosen-name@nym.example'. If the\rname is already taken, nym.example will NOT")));
@@ -227,20 +240,81 @@ TEST_F(NymSetup, AFailedSendRemovesExactlyTheNewKeyPair)
               QByteArray("From: Bob.Smith\r\nReply-To: Bob.Smith@nym.example\r\n"));
 }
 
-TEST_F(NymSetup, WithoutTheServersKeyInTheHomeNothingIsSentAndTheNewPairGoes)
+TEST_F(NymSetup, WithoutTheServersKeyInTheHomeNothingIsMadeAndTheNoticeSaysHowToImportIt)
 {
     test::runTestGpg(folder.home.home(),
                      {QStringLiteral("--yes"), QStringLiteral("--delete-keys"), serverKey()});
+    const QByteArray before = listing({QStringLiteral("--list-secret-keys")});
     answerEveryBox();
-    host.answers.resize(8); // up to the package notice, then the notice naming the file
+    for (int run = 0; run < 2; ++run) {
+        ScrubAndDelete(p + "GnuPG/pubkey.asc");
+        ScrubAndDelete(record);
+        ScriptedHost one;
+        one.answers = {{BoxAnswer::First, {}}};
+        NymSetupWizard(one, settings).run();
+        EXPECT_TRUE(one.startupFailed);
+        ASSERT_EQ(one.boxes, QStringList{QStringLiteral("1 ") + serverKeyMissingText(p)});
+        EXPECT_EQ(listing({QStringLiteral("--list-secret-keys")}), before) << "a key was made";
+        EXPECT_TRUE(keysNamed(QStringLiteral("Bob.Smith")).isEmpty());
+        EXPECT_FALSE(QFile::exists(p + "GnuPG/pubkey.asc"));
+        EXPECT_TRUE(readAll(record).isEmpty()) << "something was sent";
+        EXPECT_EQ(one.workArea, QStringLiteral("what the user had typed"));
+    }
+    EXPECT_TRUE(serverKeyMissingText(p).contains(p + QStringLiteral("GnuPG.")));
+    EXPECT_LE(serverKeyMissingText(QStringLiteral("/home/a-longer-user-name/vesperline/")).size(),
+              255); // what a box shows
+
+    // The command the notice names, run in the program folder, mends it.
+    const QString text = serverKeyMissingText(p);
+    const QString command = text.section(QLatin1Char('\r'), 1, 1);
+    ASSERT_TRUE(command.startsWith(QLatin1String("GnuPG/gpg "))) << command.toStdString();
+    QProcess import;
+    import.setWorkingDirectory(p);
+    import.start(p + QStringLiteral("GnuPG/gpg"),
+                 QStringList{QStringLiteral("--batch")} + command.split(' ').mid(1));
+    ASSERT_TRUE(import.waitForFinished(30000));
+    ASSERT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
+    host.answers = {{BoxAnswer::Second, {}}}; // past the check, the first question
     NymSetupWizard(host, settings).run();
+    EXPECT_EQ(host.boxes.size(), 1);
+    EXPECT_TRUE(host.boxes.value(0).startsWith(QStringLiteral("2 This routine")))
+        << host.boxes.join('\n').toStdString();
+}
+
+// gpg stands in for a fault of the package's encryption: it writes an output file, as a run
+// stopped half-way could, but reports the failure on its status lines and in its words.
+TEST_F(NymSetup, APackageEncryptionThatGpgReportsAsFailedIsNotSentAndTheNewPairGoes)
+{
+    const QString gpgLink = p + QStringLiteral("GnuPG/gpg");
+    const QString realGpg = QFileInfo(gpgLink).symLinkTarget();
+    ASSERT_FALSE(realGpg.isEmpty());
+    ASSERT_TRUE(QFile::remove(gpgLink));
+    writeAll(gpgLink, "#!/bin/sh\n"
+                      "for a; do\n"
+                      "  if [ \"$a\" = --encrypt ]; then\n"
+                      "    while [ \"$1\" != --output ]; do shift; done\n"
+                      "    printf -- '-----BEGIN PGP MESSAGE-----\\nhalf\\n' > \"$2\"\n"
+                      "    echo 'gpg: stand-in: encryption failed: Unusable public key' >&2\n"
+                      "    exit 2\n"
+                      "  fi\n"
+                      "done\n"
+                      "exec " +
+                          QFile::encodeName(realGpg) + " \"$@\"\n");
+    QFile::setPermissions(gpgLink, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QByteArray before = listing({QStringLiteral("--list-secret-keys")});
+    answerEveryBox();
+    host.answers.resize(8); // up to the package notice, then the failure
+    NymSetupWizard(host, settings).run();
+
     EXPECT_TRUE(host.startupFailed);
-    EXPECT_TRUE(host.boxes.last().startsWith(QStringLiteral("1 Cannot open ") + p +
-                                             QStringLiteral("encrypted.txt")))
-        << host.boxes.last().toStdString();
+    EXPECT_EQ(host.boxes.last(),
+              QStringLiteral("1 gpg: stand-in: encryption failed: Unusable public key"));
     EXPECT_TRUE(keysNamed(QStringLiteral("Bob.Smith")).isEmpty());
+    EXPECT_EQ(listing({QStringLiteral("--list-secret-keys")}), before);
     EXPECT_TRUE(readAll(record).isEmpty()) << "something was sent";
     EXPECT_EQ(host.workArea, QStringLiteral("what the user had typed"));
+    for (const char* gone : {"encrypted.txt", "GnuPG/pubkey.asc", "GnuPG/hSub.txt"})
+        EXPECT_FALSE(QFile::exists(p + QLatin1String(gone))) << gone;
 }
 
 TEST_F(NymSetup, NothingIsSentOnceTheProgramIsAskedToEnd)
