@@ -4,6 +4,7 @@
 #include "modal_msgbox.h"
 #include "msgbox_kinds.h"
 #include "pause.h"
+#include "ui/action_buttons.h"
 #include "ui/design_colours.h"
 #include "ui/modal_box_ask.h"
 #include "ui/window_position.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTextBlock>
+#include <optional>
 
 namespace vl {
 namespace {
@@ -200,6 +202,11 @@ void MessageRecordWindow::ScrubButtonClick()
     if (askModalBox(box_, MsgBxQuestion, texts.scrubQuestion, QStringLiteral("Yes"),
                     QStringLiteral("No")) != MsgBxAnswerFirst)
         return;
+    // The pauses keep the window painted; a double-click or a "Clear All" meanwhile would act
+    // on the file being scrubbed.
+    std::optional<ActionButtons::InputHold> hold;
+    if (buttons_)
+        hold.emplace(*buttons_, this);
     scrubButton->setEnabled(false);
     closeButton->setEnabled(false);
     showStatus(QStringLiteral("Scrubbing..."));
@@ -210,6 +217,7 @@ void MessageRecordWindow::ScrubButtonClick()
         pause(kScrubbedPauseMs);
     }
     statusPanel->hide();
+    hold.reset();
     scrubButton->setEnabled(true);
     closeButton->setEnabled(true);
     if (!scrubbed)

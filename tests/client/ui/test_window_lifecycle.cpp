@@ -397,11 +397,12 @@ TEST_F(Lifecycle, ClosingEndsTheTunnelKeepsTheWatermarkAndLeavesNoPlainText)
     form->DecryptOnly->setChecked(true);
 
     // A close during an operation waits for its end.
-    form->lifecycle().buttons().TempDisableBtns(true, true);
-    form->close();
-    EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(running->state(), QProcess::Running);
-    form->lifecycle().buttons().TempDisableBtns(false, false);
+    {
+        const ActionButtons::Operation operation(form->lifecycle().buttons());
+        form->close();
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(running->state(), QProcess::Running);
+    }
     QApplication::processEvents();
 
     EXPECT_FALSE(form->isVisible());
