@@ -161,6 +161,8 @@ void MessageRecordWindow::ShowWorkLine(int line)
 
 void MessageRecordWindow::Memo1DblClick()
 {
+    if (scrubbing_)
+        return; // the file is being scrubbed: nothing is taken from it meanwhile
     CaretLine();
     const RecordTransfer transfer =
         transferFromRecord(record_, Memo1->toPlainText().split(QLatin1Char('\n')), caretLine_);
@@ -180,6 +182,8 @@ void MessageRecordWindow::Memo1DblClick()
 
 void MessageRecordWindow::ClearAll1Click()
 {
+    if (scrubbing_)
+        return;
     if (askModalBox(box_, MsgBxQuestion, messageRecordTexts(record_).clearAllQuestion) !=
         MsgBxAnswerFirst)
         return;
@@ -207,6 +211,7 @@ void MessageRecordWindow::ScrubButtonClick()
     std::optional<ActionButtons::InputHold> hold;
     if (buttons_)
         hold.emplace(*buttons_, this);
+    scrubbing_ = true;
     scrubButton->setEnabled(false);
     closeButton->setEnabled(false);
     showStatus(QStringLiteral("Scrubbing..."));
@@ -218,6 +223,7 @@ void MessageRecordWindow::ScrubButtonClick()
     }
     statusPanel->hide();
     hold.reset();
+    scrubbing_ = false;
     scrubButton->setEnabled(true);
     closeButton->setEnabled(true);
     if (!scrubbed)

@@ -77,6 +77,7 @@ private:
     QPointer<TMsgBxDlg1> box_;
     ActionButtons* buttons_ = nullptr;
     int caretLine_ = 0;
+    bool scrubbing_ = false;
 };
 
 } // namespace vl

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
+#include <functional>
 
 namespace vl::test {
 
@@ -77,8 +78,13 @@ public:
                 item->trigger();
         if (form_.Memo1->toPlainText() != text)
             faults << name + QStringLiteral(": the work area changed");
+        if (afterStep)
+            afterStep(name);
         probing_ = false;
     }
+
+    // Runs at the end of each step, as the user's input that the operation does take.
+    std::function<void(const QString& step)> afterStep;
 
 private:
     QList<QPushButton*> actionButtons() const
