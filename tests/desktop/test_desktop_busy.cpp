@@ -1,0 +1,357 @@
+// Clicks during the waits of an operation, as a user makes them on a real desktop: the window
+// keeps painting, and nothing but what the operation itself waits on takes the click.
+
+#include "desktop_clicks.h"
+#include "desktop_session.h"
+#include "nntp_test_server.h"
+#include "program_fixture.h"
+#include "qt_printers.h"
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace vl::test::clicks;
+using vl::test::DesktopOptions;
+using vl::test::DesktopSession;
+using vl::test::FolderSetup;
+using vl::test::ProgramFolder;
+using vl::test::VesperlineRun;
+
+// The controls as the main window lays them out.
+constexpr QPoint kCheckButton(169, 496);
+constexpr QPoint kDownloadButton(323, 496);
+constexpr QPoint kDecryptButton(477, 496);
+constexpr QPoint kMintButton(631, 496);
+constexpr QPoint kCloseButton(754, 496);
+constexpr QPoint kParamsButton(845, 496);
+constexpr QPoint kClearTool(23, 209);
+constexpr QPoint kClearGridTool(67, 209);
+constexpr QPoint kReceivedTool(186, 209);
+constexpr QPoint kSignTool(310, 209);
+constexpr QPoint kVerifyTool(349, 209);
+constexpr QPoint kSymmetricTool(388, 209);
+constexpr QPoint kWorkArea(400, 346);
+// The record window's scrub button and its memo.
+constexpr QPoint kScrubButton(605, 451);
+constexpr QPoint kRecordMemo(300, 8);
+
+void rightClickAt(const DesktopSession& desktop, QPoint onScreen)
+{
+    desktop.tool(QStringLiteral("xdotool"),
+                 {QStringLiteral("mousemove"), QString::number(onScreen.x()),
+                  QString::number(onScreen.y()), QStringLiteral("click"), QStringLiteral("3")});
+}
+
+void doubleClickAt(const DesktopSession& desktop, QPoint onScreen)
+{
+    desktop.tool(QStringLiteral("xdotool"),
+                 {QStringLiteral("mousemove"), QString::number(onScreen.x()),
+                  QString::number(onScreen.y()), QStringLiteral("click"),
+                  QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
+}
+
+// The first button of a two-button box, left of its foot's centre.
+void clickFirstOfTwo(const DesktopSession& desktop, const QString& box)
+{
+    const std::optional<QRect> g = desktop.clientGeometry(box);
+    ASSERT_TRUE(g);
+    clickAt(desktop, QPoint(g->center().x() - 36, g->bottom() - 16));
+}
+
+void typeText(const DesktopSession& desktop, const char* text)
+{
+    desktop.tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QLatin1String(text)});
+}
+
+void pauseFor(std::chrono::milliseconds time)
+{
+    DesktopSession::waitFor([] { return false; }, time);
+}
+
+// Every file of the folder with a digest of its bytes, the program's own output and the
+// test's records of the children left out.
+QMap<QString, QByteArray> folderState(const QString& folder)
+{
+    QMap<QString, QByteArray> state;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QString name = path.mid(folder.size());
+        if (name == QLatin1String("output.txt") || name == QLatin1String("gpg-runs.txt") ||
+            name == QLatin1String("hold-gpg") || name.startsWith(QLatin1String("GnuPG/")))
+            continue;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            state.insert(name,
+                         QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256));
+    }
+    return state;
+}
+
+// A started program, connected to its news server, whose gpg is a script that records every run
+// and, while the hold file exists, sleeps for a while before it does its work.
+struct HeldRun
+{
+    explicit HeldRun(const QByteArray& extraParam = {})
+        : desktop(DesktopOptions{.windowManager = true}),
+          folder(FolderSetup{.completeStart = true,
+                             .newsPort = server.port(),
+                             .throwKeyId = true,
+                             .sessionPassphrase = false,
+                             .position = QPoint(20, 20)})
+    {
+        QFile param(folder.path() + QStringLiteral("param.txt"));
+        if (!extraParam.isEmpty() && param.open(QIODevice::Append))
+            param.write(extraParam);
+    }
+
+    QString P() const { return folder.path(); }
+    QString gpgRuns() const
+    {
+        QFile file(P() + QStringLiteral("gpg-runs.txt"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+    }
+    void hold(bool on) const
+    {
+        QFile file(P() + QStringLiteral("hold-gpg"));
+        if (on)
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        else
+            file.remove();
+    }
+    void write(const char* name, const QByteArray& bytes) const
+    {
+        QFile file(P() + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    // Starts the program with the held gpg and, when asked, waits until the start-up has ended.
+    void begin(bool toTheEnd = true)
+    {
+        ASSERT_TRUE(folder.ok()) << folder.error().toStdString();
+        const QString gpg = P() + QStringLiteral("GnuPG/gpg");
+        const QString real = QFileInfo(gpg).canonicalFilePath();
+        ASSERT_FALSE(real.isEmpty());
+        ASSERT_TRUE(QFile::remove(gpg));
+        write("GnuPG/gpg", ("#!/bin/sh\n"
+                            "echo \"start $*\" >> '" +
+                            P() +
+                            "gpg-runs.txt'\n"
+                            "[ -e '" +
+                            P() + "hold-gpg' ] && /bin/sleep 4\n'" + real +
+                            "' \"$@\"\n"
+                            "status=$?\n"
+                            "echo end >> '" +
+                            P() +
+                            "gpg-runs.txt'\n"
+                            "exit $status\n")
+                               .toLocal8Bit());
+        ASSERT_TRUE(QFile::setPermissions(gpg, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner));
+        group.addArticle(2, "not for the user", "body");
+        server.serve(group);
+        run = std::make_unique<VesperlineRun>(desktop, folder);
+        ASSERT_TRUE(run->started()) << run->output().toStdString();
+        const std::optional<QRect> g = desktop.clientGeometry(run->mainWindow());
+        ASSERT_TRUE(g);
+        main = g->topLeft();
+        if (!toTheEnd)
+            return;
+        ASSERT_TRUE(DesktopSession::waitFor([&] { return server.connections() > 0; }, 30s))
+            << run->output().toStdString();
+        pauseFor(3s); // "Connected to server!" and its pause
+        ASSERT_TRUE(boxesOf(desktop, *run).isEmpty()) << run->output().toStdString();
+    }
+    QPoint at(QPoint inWindow) const { return main + inWindow; }
+
+    // Clicks every action button, a toolbar button of each strip and the work area's menu: none
+    // may start anything while the operation runs.
+    void clickEverythingElse(const QList<QPoint>& skip = {}) const
+    {
+        for (const QPoint p : {kCheckButton, kDownloadButton, kDecryptButton, kMintButton,
+                               kCloseButton, kParamsButton, kClearTool, kClearGridTool,
+                               kReceivedTool, kSignTool, kVerifyTool, kSymmetricTool})
+            if (!skip.contains(p))
+                clickAt(desktop, at(p));
+        // The work area's menu and the place of its first item.
+        rightClickAt(desktop, at(kWorkArea));
+        clickAt(desktop, at(kWorkArea + QPoint(20, 12)));
+    }
+
+    vl::test::NntpTestServer server;
+    vl::test::NewsGroup group{vl::test::kNewsGroup};
+    DesktopSession desktop;
+    ProgramFolder folder;
+    std::unique_ptr<VesperlineRun> run;
+    QPoint main;
+};
+
+#define SKIP_WITHOUT_HELD_RUN(held)                                                                \
+    if (!(held).desktop.ok())                                                                      \
+    GTEST_SKIP() << (held).desktop.error().toStdString()
+
+// A second "Sign" during the first one's gpg run used to start a nested run, which left the first
+// one with a spurious error. Every other button, toolbar button and menu item clicked while gpg
+// works starts nothing: one gpg run, no box, no file changed, no check in the log.
+TEST(DesktopBusy, ClicksWhileTheSigningsGpgRunsStartNothing)
+{
+    HeldRun held;
+    SKIP_WITHOUT_HELD_RUN(held);
+    ASSERT_NO_FATAL_FAILURE(held.begin());
+    clickAt(held.desktop, held.at(kWorkArea));
+    typeText(held.desktop, "to be signed");
+    pauseFor(500ms);
+    const QString runsBefore = held.gpgRuns();
+    held.hold(true);
+    clickAt(held.desktop, held.at(kSignTool));
+    QString prompt;
+    ASSERT_TRUE(waitForBox(held.desktop, *held.run, prompt)) << "no passphrase prompt";
+    press(held.desktop, "Return"); // the key has no passphrase
+    ASSERT_TRUE(DesktopSession::waitFor(
+        [&] {
+            return held.gpgRuns().mid(runsBefore.size()).contains(QLatin1String("--clearsign"));
+        },
+        10s))
+        << held.gpgRuns().toStdString();
+    const QMap<QString, QByteArray> before = folderState(held.P());
+
+    held.clickEverythingElse();
+    held.hold(false);
+    ASSERT_TRUE(DesktopSession::waitFor(
+        [&] { return held.gpgRuns().mid(runsBefore.size()).contains(QLatin1String("end")); }, 20s));
+    pauseFor(3s); // whatever a click had started would show now
+
+    const QString runs = held.gpgRuns().mid(runsBefore.size());
+    EXPECT_EQ(runs.count(QLatin1String("start ")), 1) << runs.toStdString();
+    EXPECT_TRUE(boxesOf(held.desktop, *held.run).isEmpty()) << held.run->output().toStdString();
+    EXPECT_FALSE(held.folder.logText().contains(QLatin1String("'Check for Messages'")))
+        << held.folder.logText().toStdString();
+    EXPECT_EQ(held.server.connections(), 1);
+    QMap<QString, QByteArray> after = folderState(held.P());
+    // The signing's own working files come and go; nothing else may change.
+    QMap<QString, QByteArray> expected = before;
+    for (const char* own : {"sign.txt", "sign.txt.asc", "sign.sig", "System/msgtemp.txt"}) {
+        after.remove(QLatin1String(own));
+        expected.remove(QLatin1String(own));
+    }
+    EXPECT_EQ(after.keys(), expected.keys());
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString() << " changed";
+    EXPECT_TRUE(held.run->running());
+    ASSERT_TRUE(held.run->terminateAndWait());
+}
+
+// While the mint's header box waits, every other control is dead but the work area, which takes
+// the user's edit; a close of the window meanwhile is held and runs once the mint has ended.
+TEST(DesktopBusy, DuringTheMintsHeaderBoxOnlyTheWorkAreaActsAndTheCloseWaitsForTheEnd)
+{
+    HeldRun held;
+    SKIP_WITHOUT_HELD_RUN(held);
+    ASSERT_TRUE(held.folder.ok());
+    held.write("Mixmaster/timelog.txt",
+               QDate::currentDate().toString(QStringLiteral("MM/dd/yyyy")).toLatin1() +
+                   " 0810\r\n");
+    held.write("System/MintHeaders.txt", "From: mynym@nym.test\r\nTo: friend@example.net\r\n"
+                                         "Subject: hello\r\n");
+    ASSERT_NO_FATAL_FAILURE(held.begin());
+    clickAt(held.desktop, held.at(kWorkArea));
+    typeText(held.desktop, "Dear friend");
+    pauseFor(500ms);
+    const QString runsBefore = held.gpgRuns();
+    clickAt(held.desktop, held.at(kMintButton));
+    QString header;
+    ASSERT_TRUE(waitForBox(held.desktop, *held.run, header)) << held.run->output().toStdString();
+    const QMap<QString, QByteArray> before = folderState(held.P());
+
+    held.clickEverythingElse();
+    pauseFor(1s);
+    EXPECT_EQ(boxesOf(held.desktop, *held.run), QStringList{header}) << "a box more";
+    // The window's own close, held while the mint runs.
+    held.desktop.tool(
+        QStringLiteral("xdotool"),
+        {QStringLiteral("windowactivate"), QStringLiteral("--sync"), held.run->mainWindow()});
+    press(held.desktop, "alt+F4");
+    pauseFor(2s);
+    EXPECT_TRUE(held.run->running()) << "the close did not wait for the mint";
+    EXPECT_TRUE(held.desktop.viewable(header));
+    EXPECT_EQ(held.gpgRuns(), runsBefore) << "a click started gpg";
+    EXPECT_FALSE(held.folder.logText().contains(QLatin1String("'Check for Messages'")));
+    EXPECT_EQ(held.server.connections(), 1);
+    EXPECT_TRUE(folderState(held.P()) == before) << "a file changed";
+
+    // Cancel at the header box ends the mint; the close then runs.
+    held.desktop.tool(QStringLiteral("xdotool"),
+                      {QStringLiteral("windowactivate"), QStringLiteral("--sync"), header});
+    press(held.desktop, "Escape");
+    EXPECT_TRUE(held.run->waitForEnd(20s)) << held.run->output().toStdString();
+}
+
+// "Download Messages" clicked during the first activation's connect delay used to fail with "Not
+// Connected"; now nothing the user clicks during the delay acts.
+TEST(DesktopBusy, ClicksDuringTheConnectDelayStartNothing)
+{
+    HeldRun held("stunneldelay=6000\n");
+    SKIP_WITHOUT_HELD_RUN(held);
+    ASSERT_NO_FATAL_FAILURE(held.begin(false));
+    pauseFor(3s); // the key listing's pause, then into the delay
+    ASSERT_EQ(held.server.connections(), 0) << "connected before the delay ended";
+    const QString runsBefore = held.gpgRuns();
+    held.clickEverythingElse();
+    ASSERT_TRUE(DesktopSession::waitFor([&] { return held.server.connections() > 0; }, 30s));
+    pauseFor(4s);
+
+    EXPECT_TRUE(boxesOf(held.desktop, *held.run).isEmpty()) << held.run->output().toStdString();
+    EXPECT_EQ(held.server.connections(), 1);
+    EXPECT_EQ(held.gpgRuns(), runsBefore) << "a click started gpg";
+    EXPECT_FALSE(held.folder.logText().contains(QLatin1String("'Check for Messages'")));
+    EXPECT_TRUE(held.run->running());
+    ASSERT_TRUE(held.run->terminateAndWait());
+}
+
+// The record window's scrub pauses keep it painted; a double-click on its message used to move
+// the message out and close the window halfway through the scrub.
+TEST(DesktopBusy, ADoubleClickDuringTheScrubMovesNothingAndClosesNothing)
+{
+    HeldRun held("savereceived=1\n");
+    SKIP_WITHOUT_HELD_RUN(held);
+    ASSERT_TRUE(held.folder.ok());
+    held.write("System/ReceivedMsgs.txt",
+               "-----BEGIN PGP MESSAGE-----\r\n\r\nhQEMA0000\r\n-----END PGP MESSAGE-----\r\n");
+    ASSERT_NO_FATAL_FAILURE(held.begin());
+    clickAt(held.desktop, held.at(kReceivedTool));
+    QString record;
+    ASSERT_TRUE(waitForBox(held.desktop, *held.run, record)) << held.run->output().toStdString();
+    const std::optional<QRect> r = held.desktop.clientGeometry(record);
+    ASSERT_TRUE(r);
+    clickAt(held.desktop, r->topLeft() + kScrubButton);
+    QString question;
+    ASSERT_TRUE(waitForBox(held.desktop, *held.run, question, record));
+    clickFirstOfTwo(held.desktop, question); // "Yes"
+    ASSERT_TRUE(DesktopSession::waitFor(
+        [&] { return !boxesOf(held.desktop, *held.run).contains(question); }, 10s));
+    // "Scrubbing..." for a second, then "File scrubbed!" for two.
+    doubleClickAt(held.desktop, r->topLeft() + kRecordMemo);
+    pauseFor(1500ms);
+    doubleClickAt(held.desktop, r->topLeft() + kRecordMemo);
+    clickAt(held.desktop, held.at(kClearTool));
+    pauseFor(3s);
+
+    EXPECT_TRUE(held.desktop.viewable(record)) << "the window closed during the scrub";
+    EXPECT_EQ(QFileInfo(held.P() + QStringLiteral("System/ReceivedMsgs.txt")).size(), 0);
+    // Once scrubbed, the window takes its double-click again: the message moves, it closes.
+    doubleClickAt(held.desktop, r->topLeft() + kRecordMemo);
+    EXPECT_TRUE(DesktopSession::waitFor([&] { return !held.desktop.viewable(record); }, 10s));
+    ASSERT_TRUE(held.run->terminateAndWait());
+}
+
+} // namespace
