@@ -4,8 +4,10 @@
 #include "desktop_clicks.h"
 #include "desktop_session.h"
 #include "nntp_test_server.h"
+#include "nym_server_key.h"
 #include "program_fixture.h"
 #include "qt_printers.h"
+#include "test_paths.h"
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -87,7 +89,8 @@ QMap<QString, QByteArray> folderState(const QString& folder)
         const QString path = files.next();
         const QString name = path.mid(folder.size());
         if (name == QLatin1String("output.txt") || name == QLatin1String("gpg-runs.txt") ||
-            name == QLatin1String("hold-gpg") || name.startsWith(QLatin1String("GnuPG/")))
+            name.startsWith(QLatin1String("hold-")) || name == QLatin1String("mix-runs.txt") ||
+            name.startsWith(QLatin1String("GnuPG/")))
             continue;
         QFile file(path);
         if (file.open(QIODevice::ReadOnly))
@@ -115,14 +118,10 @@ struct HeldRun
     }
 
     QString P() const { return folder.path(); }
-    QString gpgRuns() const
+    QString gpgRuns() const { return runsOf("gpg-runs.txt"); }
+    void hold(bool on, const char* name = "hold-gpg") const
     {
-        QFile file(P() + QStringLiteral("gpg-runs.txt"));
-        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
-    }
-    void hold(bool on) const
-    {
-        QFile file(P() + QStringLiteral("hold-gpg"));
+        QFile file(P() + QLatin1String(name));
         if (on)
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         else
@@ -135,6 +134,28 @@ struct HeldRun
         ASSERT_EQ(file.write(bytes), bytes.size());
     }
 
+    // A script in place of program that records each run in runs and, while hold exists, sleeps
+    // for a while before it runs real.
+    void holdProgram(const QString& program, const QString& real, const char* runs,
+                     const char* hold) const
+    {
+        write(program.toLocal8Bit().constData(),
+              ("#!/bin/sh\n"
+               "echo \"start $*\" >> '" +
+               P() + QLatin1String(runs) + "'\n[ -e '" + P() + QLatin1String(hold) +
+               "' ] && /bin/sleep 4\n'" + real + "' \"$@\"\nstatus=$?\necho end >> '" + P() +
+               QLatin1String(runs) + "'\nexit $status\n")
+                  .toLocal8Bit());
+        ASSERT_TRUE(QFile::setPermissions(P() + program, QFileDevice::ReadOwner |
+                                                             QFileDevice::WriteOwner |
+                                                             QFileDevice::ExeOwner));
+    }
+    QString runsOf(const char* runs) const
+    {
+        QFile file(P() + QLatin1String(runs));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+    }
+
     // Starts the program with the held gpg and, when asked, waits until the start-up has ended.
     void begin(bool toTheEnd = true)
     {
@@ -143,21 +164,8 @@ struct HeldRun
         const QString real = QFileInfo(gpg).canonicalFilePath();
         ASSERT_FALSE(real.isEmpty());
         ASSERT_TRUE(QFile::remove(gpg));
-        write("GnuPG/gpg", ("#!/bin/sh\n"
-                            "echo \"start $*\" >> '" +
-                            P() +
-                            "gpg-runs.txt'\n"
-                            "[ -e '" +
-                            P() + "hold-gpg' ] && /bin/sleep 4\n'" + real +
-                            "' \"$@\"\n"
-                            "status=$?\n"
-                            "echo end >> '" +
-                            P() +
-                            "gpg-runs.txt'\n"
-                            "exit $status\n")
-                               .toLocal8Bit());
-        ASSERT_TRUE(QFile::setPermissions(gpg, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                   QFileDevice::ExeOwner));
+        ASSERT_NO_FATAL_FAILURE(
+            holdProgram(QStringLiteral("GnuPG/gpg"), real, "gpg-runs.txt", "hold-gpg"));
         group.addArticle(2, "not for the user", "body");
         server.serve(group);
         run = std::make_unique<VesperlineRun>(desktop, folder);
@@ -294,6 +302,93 @@ TEST(DesktopBusy, DuringTheMintsHeaderBoxOnlyTheWorkAreaActsAndTheCloseWaitsForT
                       {QStringLiteral("windowactivate"), QStringLiteral("--sync"), header});
     press(held.desktop, "Escape");
     EXPECT_TRUE(held.run->waitForEnd(20s)) << held.run->output().toStdString();
+}
+
+// A whole mint to the remailers with mix held by a script that sleeps: while the header box waits
+// the work area takes the user's edit, and while mix runs every other control is dead. The
+// message goes out once, with the edit, and nothing else starts.
+TEST(DesktopBusy, WhileMixSendsTheMintedMessageNothingElseStarts)
+{
+    HeldRun held("savesent=1\n");
+    SKIP_WITHOUT_HELD_RUN(held);
+    ASSERT_TRUE(held.folder.ok()) << held.folder.error().toStdString();
+    const vl::test::NymServer* nym = vl::test::NymServer::get();
+    ASSERT_NE(nym, nullptr);
+    ASSERT_TRUE(nym->introduce(held.folder.gpgHome(),
+                               vl::test::GpgTestKeys::get()->key("twin2").fingerprint));
+    QDir().mkpath(held.P() + QStringLiteral("Mixmaster/sendmail"));
+    ASSERT_TRUE(QFile::link(QStringLiteral(VL_STANDINS_DIR "/sendmail"),
+                            held.P() + QStringLiteral("Mixmaster/sendmail/sendmail")));
+    ASSERT_NO_FATAL_FAILURE(held.holdProgram(QStringLiteral("Mixmaster/mix"),
+                                             QStringLiteral(VL_STANDINS_DIR "/mix"), "mix-runs.txt",
+                                             "hold-mix"));
+    held.write("Mixmaster/timelog.txt",
+               QDate::currentDate().toString(QStringLiteral("MM/dd/yyyy")).toLatin1() +
+                   " 0810\r\n");
+    held.write("System/MintHeaders.txt", "From: mynym@nym.test\r\nTo: friend@example.net\r\n"
+                                         "Subject: hello\r\n");
+    held.write("System/SendHeaders.txt",
+               "To: send@nym.test\r\nChain: alpha,beta\r\nSubject: via the nym\r\n");
+    ASSERT_NO_FATAL_FAILURE(held.begin());
+    clickAt(held.desktop, held.at(kWorkArea));
+    typeText(held.desktop, "Dear friend");
+    pauseFor(500ms);
+    held.hold(true, "hold-mix");
+    clickAt(held.desktop, held.at(kMintButton));
+
+    // The header box: the edit goes into the work area, then "OK".
+    QString box;
+    ASSERT_TRUE(waitForBox(held.desktop, *held.run, box)) << held.run->output().toStdString();
+    clickAt(held.desktop, held.at(kWorkArea + QPoint(0, 100)));
+    press(held.desktop, "ctrl+End");
+    typeText(held.desktop, " Bye");
+    pauseFor(500ms);
+    ASSERT_NO_FATAL_FAILURE(clickFirstOfTwo(held.desktop, box));
+    // "Mint it?", the passphrase (none), "Send it?", the remailer headers: each answered first.
+    for (const bool entry : {false, true, false, false}) {
+        QString next;
+        ASSERT_TRUE(DesktopSession::waitFor(
+            [&] {
+                const QStringList boxes = boxesOf(held.desktop, *held.run);
+                if (boxes.isEmpty() || boxes.first() == box)
+                    return false;
+                next = boxes.first();
+                return true;
+            },
+            20s))
+            << held.run->output().toStdString();
+        pauseFor(300ms);
+        if (entry)
+            press(held.desktop, "Return");
+        else
+            ASSERT_NO_FATAL_FAILURE(clickFirstOfTwo(held.desktop, next));
+        ASSERT_TRUE(DesktopSession::waitFor(
+            [&] { return !boxesOf(held.desktop, *held.run).contains(next); }, 10s));
+        box = next;
+    }
+    ASSERT_TRUE(DesktopSession::waitFor(
+        [&] { return held.runsOf("mix-runs.txt").contains(QLatin1String("start")); }, 20s))
+        << held.run->output().toStdString();
+    const QString gpgRuns = held.gpgRuns();
+
+    held.clickEverythingElse();
+    held.hold(false, "hold-mix");
+    ASSERT_TRUE(DesktopSession::waitFor(
+        [&] { return held.runsOf("mix-runs.txt").contains(QLatin1String("end")); }, 20s));
+    pauseFor(3s);
+
+    EXPECT_EQ(held.runsOf("mix-runs.txt").count(QLatin1String("start ")), 1);
+    EXPECT_EQ(held.gpgRuns(), gpgRuns) << "a click started gpg";
+    EXPECT_TRUE(boxesOf(held.desktop, *held.run).isEmpty()) << held.run->output().toStdString();
+    EXPECT_FALSE(held.folder.logText().contains(QLatin1String("'Check for Messages'")));
+    EXPECT_EQ(held.server.connections(), 1);
+    QFile sent(held.P() + QStringLiteral("System/SentMsgs.txt"));
+    ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
+    const QByteArray record = sent.readAll();
+    EXPECT_TRUE(record.contains("Dear friend Bye")) << record.toStdString();
+    EXPECT_EQ(record.count("Subject: hello"), 1) << record.toStdString();
+    EXPECT_TRUE(held.run->running());
+    ASSERT_TRUE(held.run->terminateAndWait());
 }
 
 // "Download Messages" clicked during the first activation's connect delay used to fail with "Not
