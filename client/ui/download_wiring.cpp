@@ -163,12 +163,11 @@ bool DownloadWiring::takeCancelRequest()
 
 void DownloadWiring::closeParamsPanel()
 {
-    // The panel cannot be opened while the buttons are disabled; were it open, its close would
-    // enable them, so they are disabled again at once.
+    // The panel cannot be opened while the buttons are disabled; were it open, its close gives
+    // nothing back while the download runs.
     if (!form_.ParamsPanel->isVisibleTo(&form_))
         return;
     params_.closeSilently();
-    lifecycle_.buttons().TempDisableBtns(true, true);
 }
 
 void DownloadWiring::endDecryptOnly()
@@ -176,9 +175,8 @@ void DownloadWiring::endDecryptOnly()
     wipe(form_.clientState().DecryptPassphrase);
     if (!form_.DecryptOnly->isChecked())
         return;
-    // Its handler gives the Params button back; the download still runs.
+    // Its handler gives the Params button back only once the download has ended.
     form_.DecryptOnly->setChecked(false);
-    lifecycle_.buttons().TempDisableBtns(true, true);
 }
 
 } // namespace vl

@@ -157,7 +157,9 @@ void PassphraseControls::DecryptOnlyClick()
     form_.Panel2->hide();
     form_.PassphrasePanel2->hide();
     emptyMaskEdit2();
-    ActionButtons::applyLook(form_.ParamsButton, ButtonLook::Enabled);
+    // Unticked by the download's end: the button comes back with the others at the end.
+    if (!form_.lifecycle().buttons().holdsLooks())
+        ActionButtons::applyLook(form_.ParamsButton, ButtonLook::Enabled);
 }
 
 void PassphraseControls::showAllMessagesRefusal()

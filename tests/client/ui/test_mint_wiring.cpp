@@ -32,7 +32,10 @@
 #include <QThread>
 #include <QTimer>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <string_view>
+#include <vector>
 
 namespace vl {
 namespace {
@@ -255,6 +258,48 @@ TEST_F(MintWindow, EveryStepOfTheClearSigningHoldsEveryOtherClick)
         << form->Memo1->toPlainText().toStdString();
     EXPECT_EQ(box.answeredBoxes().size(), 1) << "a box more than the passphrase prompt";
     EXPECT_FALSE(form->lifecycle().buttons().busy());
+}
+
+// Verify, encrypt-to and symmetric leave the buttons' looks alone; their gpg run holds every
+// other click all the same, and each runs gpg once.
+TEST_F(MintWindow, EveryStepOfVerifyEncryptToAndSymmetricHoldsEveryOtherClick)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> start;
+        bool symmetric;     // asks the passphrase after its question
+        const char* result; // what the work area holds after the run
+    };
+    form->Memo1->setPlainText(QStringLiteral("signed text"));
+    box.setNextAnswer(MsgBxAnswerFirst, QLatin1String(kUserPassphrase));
+    form->Sign1->click();
+    ASSERT_TRUE(form->Memo1->toPlainText().startsWith(QLatin1String("-----BEGIN PGP SIGNED")));
+    form->clientState().EncryptRecipient = user;
+    const std::vector<Case> cases{
+        {"verify", [&] { form->Verify1->click(); }, false, "signed text"},
+        {"encrypt to", [&] { form->windowCalls().encryptToClick(); }, false,
+         "-----BEGIN PGP MESSAGE-----"},
+        {"symmetric", [&] { form->Symmetric1->click(); }, true, "-----BEGIN PGP MESSAGE-----"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string_view(c.what) != "verify")
+            form->Memo1->setPlainText(QStringLiteral("plain words"));
+        box.setNextAnswer(MsgBxAnswerFirst); // the question, or the verdict's notice
+        if (c.symmetric)
+            box.setNextAnswer(MsgBxAnswerFirst, QStringLiteral("a symmetric passphrase"));
+        const qsizetype asked = box.answeredBoxes().size();
+        test::BusyProbe probe(*form, test::BusyProbe::Looks::Unchanged);
+        c.start();
+        EXPECT_TRUE(probe.faults.isEmpty()) << probe.faults.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(probe.steps.count(QStringLiteral("gpg")), 1)
+            << probe.steps.join(' ').toStdString();
+        EXPECT_EQ(box.answeredBoxes().size() - asked, c.symmetric ? 2 : 1);
+        EXPECT_TRUE(form->Memo1->toPlainText().contains(QLatin1String(c.result)))
+            << form->Memo1->toPlainText().toStdString();
+        EXPECT_FALSE(form->lifecycle().buttons().busy());
+    }
 }
 
 // The decryption's refused passphrase shows its notice for a pause and asks again; during the
