@@ -15,6 +15,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QMap>
 #include <gtest/gtest.h>
 
@@ -177,10 +178,34 @@ struct HeldRun
             return;
         ASSERT_TRUE(DesktopSession::waitFor([&] { return server.connections() > 0; }, 30s))
             << run->output().toStdString();
-        pauseFor(3s); // "Connected to server!" and its pause
+        // "Connected to server!" and its pause; a click before the end would be held.
+        ASSERT_TRUE(waitUntilUsable()) << run->output().toStdString();
         ASSERT_TRUE(boxesOf(desktop, *run).isEmpty()) << run->output().toStdString();
     }
     QPoint at(QPoint inWindow) const { return main + inWindow; }
+
+    // The buttons are usable again once "Mint/Send Message" shows its own red.
+    bool waitUntilUsable() const
+    {
+        const bool usable = DesktopSession::waitFor(
+            [&] {
+                const QImage screen = desktop.screenshot();
+                const QRect button(at(kMintButton) - QPoint(70, 12), QSize(140, 24));
+                int red = 0;
+                for (int y = button.top(); y <= button.bottom(); ++y)
+                    for (int x = button.left(); x <= button.right(); ++x)
+                        if (screen.valid(x, y)) {
+                            const QRgb c = screen.pixel(x, y);
+                            red += qRed(c) > 150 && qGreen(c) < 80 && qBlue(c) < 80 ? 1 : 0;
+                        }
+                return red > 20;
+            },
+            60s); // an address-sanitizer build among the other desktop tests starts slowly
+        pauseFor(300ms);
+        if (!usable) // kept in the build tree, to be looked at
+            desktop.screenshot().save(QStringLiteral(VL_BINARY_DIR "/desktop-busy-unusable.png"));
+        return usable;
+    }
 
     // Clicks every action button, a toolbar button of each strip and the work area's menu: none
     // may start anything while the operation runs.
@@ -403,7 +428,8 @@ TEST(DesktopBusy, ClicksDuringTheConnectDelayStartNothing)
     const QString runsBefore = held.gpgRuns();
     held.clickEverythingElse();
     ASSERT_TRUE(DesktopSession::waitFor([&] { return held.server.connections() > 0; }, 30s));
-    pauseFor(4s);
+    ASSERT_TRUE(held.waitUntilUsable());
+    pauseFor(2s);
 
     EXPECT_TRUE(boxesOf(held.desktop, *held.run).isEmpty()) << held.run->output().toStdString();
     EXPECT_EQ(held.server.connections(), 1);
