@@ -171,9 +171,8 @@ struct HeldRun
         server.serve(group);
         run = std::make_unique<VesperlineRun>(desktop, folder);
         ASSERT_TRUE(run->started()) << run->output().toStdString();
-        const std::optional<QRect> g = desktop.clientGeometry(run->mainWindow());
-        ASSERT_TRUE(g);
-        main = g->topLeft();
+        ASSERT_TRUE(desktop.clientGeometry(run->mainWindow()));
+        locate();
         if (!toTheEnd)
             return;
         ASSERT_TRUE(DesktopSession::waitFor([&] { return server.connections() > 0; }, 30s))
@@ -183,12 +182,19 @@ struct HeldRun
         ASSERT_TRUE(boxesOf(desktop, *run).isEmpty()) << run->output().toStdString();
     }
     QPoint at(QPoint inWindow) const { return main + inWindow; }
+    // Where the main window's client area lies on the screen now.
+    void locate()
+    {
+        if (const std::optional<QRect> g = desktop.clientGeometry(run->mainWindow()))
+            main = g->topLeft();
+    }
 
     // The buttons are usable again once "Mint/Send Message" shows its own red.
-    bool waitUntilUsable() const
+    bool waitUntilUsable()
     {
         const bool usable = DesktopSession::waitFor(
             [&] {
+                locate(); // the window manager may still be placing it
                 const QImage screen = desktop.screenshot();
                 const QRect button(at(kMintButton) - QPoint(70, 12), QSize(140, 24));
                 int red = 0;
@@ -424,6 +430,7 @@ TEST(DesktopBusy, ClicksDuringTheConnectDelayStartNothing)
     SKIP_WITHOUT_HELD_RUN(held);
     ASSERT_NO_FATAL_FAILURE(held.begin(false));
     pauseFor(3s); // the key listing's pause, then into the delay
+    held.locate();
     ASSERT_EQ(held.server.connections(), 0) << "connected before the delay ended";
     const QString runsBefore = held.gpgRuns();
     held.clickEverythingElse();
@@ -452,6 +459,7 @@ TEST(DesktopBusy, ADoubleClickDuringTheScrubMovesNothingAndClosesNothing)
     clickAt(held.desktop, held.at(kReceivedTool));
     QString record;
     ASSERT_TRUE(waitForBox(held.desktop, *held.run, record)) << held.run->output().toStdString();
+    pauseFor(500ms); // placed
     const std::optional<QRect> r = held.desktop.clientGeometry(record);
     ASSERT_TRUE(r);
     clickAt(held.desktop, r->topLeft() + kScrubButton);
