@@ -64,30 +64,30 @@ void GpgOperationsWiring::DecryptMsg()
     vl::DecryptMsg(*this, form_.clientState(), context(), options);
 }
 
-// These leave the buttons' looks alone; their guard holds every other click and the close
-// request until gpg and the boxes are done. The mint and the decryption call them inside
-// their own runs.
+// While gpg runs the window keeps painting: the buttons are grey for the run, as for every
+// operation, and come back at its end. The mint and the decryption call these inside their own
+// runs, which keep them grey to their own end.
 void GpgOperationsWiring::VerifySignature1Click()
 {
-    const ActionButtons::BusyGuard busy(lifecycle_.buttons());
+    const ActionButtons::Operation operation(lifecycle_.buttons());
     vl::VerifySignature1Click(*this, context());
 }
 
 void GpgOperationsWiring::ClearsignMessageClick()
 {
-    const ActionButtons::BusyGuard busy(lifecycle_.buttons());
+    const ActionButtons::Operation operation(lifecycle_.buttons());
     vl::ClearsignMessageClick(*this, form_.clientState(), context());
 }
 
 void GpgOperationsWiring::EncryptToClick()
 {
-    const ActionButtons::BusyGuard busy(lifecycle_.buttons());
+    const ActionButtons::Operation operation(lifecycle_.buttons());
     vl::EncryptToClick(*this, form_.clientState(), context(), form_.Sign3->isChecked());
 }
 
 void GpgOperationsWiring::SymmetricEncryptClick()
 {
-    const ActionButtons::BusyGuard busy(lifecycle_.buttons());
+    const ActionButtons::Operation operation(lifecycle_.buttons());
     vl::SymmetricEncryptClick(*this, context());
 }
 

@@ -94,6 +94,8 @@ private:
 
 void runNymSetupWizard(TForm1& form, NymWizardSettings settings)
 {
+    // It runs inside the start-up, whose operation keeps the buttons grey; its own guard holds
+    // every click and the close request for the whole set-up all the same.
     const ActionButtons::BusyGuard busy(form.lifecycle().buttons());
     FormWizardHost host(form);
     NymSetupWizard(host, std::move(settings)).run();

@@ -243,12 +243,12 @@ TEST_F(MintWindow, EveryStepOfTheMintKeepsTheButtonsGreyAndStartsNothingElse)
 }
 
 // A second "Sign" while the first one's gpg runs used to start a nested run: now every step of
-// the signing holds every click, and the text is signed once.
+// the signing keeps the buttons grey and holds every click, and the text is signed once.
 TEST_F(MintWindow, EveryStepOfTheClearSigningHoldsEveryOtherClick)
 {
     form->Memo1->setPlainText(QStringLiteral("to be signed"));
     box.setNextAnswer(MsgBxAnswerFirst, QLatin1String(kUserPassphrase));
-    test::BusyProbe probe(*form, test::BusyProbe::Looks::Unchanged);
+    test::BusyProbe probe(*form, test::BusyProbe::Looks::Grey);
     form->Sign1->click();
 
     EXPECT_TRUE(probe.faults.isEmpty()) << probe.faults.join(QLatin1Char('\n')).toStdString();
@@ -260,8 +260,8 @@ TEST_F(MintWindow, EveryStepOfTheClearSigningHoldsEveryOtherClick)
     EXPECT_FALSE(form->lifecycle().buttons().busy());
 }
 
-// Verify, encrypt-to and symmetric leave the buttons' looks alone; their gpg run holds every
-// other click all the same, and each runs gpg once.
+// Verify, encrypt-to and symmetric keep the buttons grey through their boxes and their gpg run,
+// hold every other click, and each runs gpg once.
 TEST_F(MintWindow, EveryStepOfVerifyEncryptToAndSymmetricHoldsEveryOtherClick)
 {
     struct Case
@@ -290,7 +290,7 @@ TEST_F(MintWindow, EveryStepOfVerifyEncryptToAndSymmetricHoldsEveryOtherClick)
         if (c.symmetric)
             box.setNextAnswer(MsgBxAnswerFirst, QStringLiteral("a symmetric passphrase"));
         const qsizetype asked = box.answeredBoxes().size();
-        test::BusyProbe probe(*form, test::BusyProbe::Looks::Unchanged);
+        test::BusyProbe probe(*form, test::BusyProbe::Looks::Grey);
         c.start();
         EXPECT_TRUE(probe.faults.isEmpty()) << probe.faults.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(probe.steps.count(QStringLiteral("gpg")), 1)

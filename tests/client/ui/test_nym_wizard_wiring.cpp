@@ -51,7 +51,8 @@ TEST_F(NymWizardOnTheWindow, FillsTheParamsAndTheStartUpFindsTheNewKey)
     local.setNextAnswer(true);
 
     {
-        // Every child run and pause of the set-up holds every click of the window.
+        // Every child run and pause of the set-up holds every click of the window (the start-up
+        // around it keeps the buttons grey).
         test::BusyProbe probe(*form, test::BusyProbe::Looks::Unchanged);
         runNymSetupWizard(*form, settings);
         EXPECT_TRUE(probe.faults.isEmpty()) << probe.faults.join(QLatin1Char('\n')).toStdString();
