@@ -94,7 +94,7 @@ bool TLocalMsgBxDlg1::CentralMessagesRtn(int kind, const QString& message)
     CenterMouseBx(OkCancelPanel, 0, 0);
 
     while (LocalBxAnswer == MsgBxAnswerNone) {
-        pause(waitStepMs);
+        pause(waitStepMs, PauseInput::Delivered);
         QCoreApplication::processEvents();
         // The box is then left as it is: the program is on its way out.
         if (!self || terminationRequested())

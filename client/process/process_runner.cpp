@@ -6,6 +6,7 @@
 #include "secure_memory.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -164,12 +165,13 @@ ProcessResult runWithQProcess(const ProcessRequest& request)
         }
         drain(status.readEnd, statusOutput);
     };
-    // No time limit but the request to end; the windows stay painted while the child runs.
+    // No time limit but the request to end; the windows stay painted while the child runs, and
+    // the user's input waits for the operation that started it.
     StopOnTermination stop(process);
     while (process.state() != QProcess::NotRunning) {
         process.waitForFinished(20);
         collect();
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         stop.poll();
     }
     collect();

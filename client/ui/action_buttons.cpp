@@ -4,9 +4,11 @@
 #include "ui/client_style.h"
 #include "ui/design_colours.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QTimer>
+#include <algorithm>
 
 namespace vl {
 
@@ -47,9 +49,80 @@ QPoint centerMouseTarget(QPoint controlTopLeftOnScreen, QSize controlSize, int d
            QPoint(controlSize.width() / 2 + dx, controlSize.height() / 2 + dy);
 }
 
-ActionButtons::ActionButtons(ActionButtonSet buttons, State state)
-    : buttons_(std::move(buttons)), state_(std::move(state))
+// Drops the user's input to the held windows while the client is busy. Installed on the
+// application, so every wait that processes events (a pause, a child's run, a box, a download's
+// progress) is covered alike.
+class ActionButtons::InputGate : public QObject
 {
+public:
+    QList<QPointer<QWidget>> heldWindows;
+    QList<QPointer<QWidget>> passages;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!isUserInput(event->type()))
+            return false;
+        if (!watched->isWidgetType()) {
+            // A shortcut goes to its action; it counts for the window that has the focus.
+            return event->type() == QEvent::Shortcut && held(QApplication::activeWindow()) &&
+                   !passes(QApplication::focusWidget());
+        }
+        const auto* widget = static_cast<const QWidget*>(watched);
+        return held(widget->window()) && !passes(widget);
+    }
+
+private:
+    static bool isUserInput(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    bool held(const QWidget* window) const
+    {
+        return window && std::any_of(heldWindows.begin(), heldWindows.end(),
+                                     [window](const QPointer<QWidget>& w) { return w == window; });
+    }
+
+    bool passes(const QWidget* widget) const
+    {
+        return widget &&
+               std::any_of(passages.begin(), passages.end(), [widget](const QPointer<QWidget>& p) {
+                   return p && (p == widget || p->isAncestorOf(widget));
+               });
+    }
+};
+
+ActionButtons::ActionButtons(ActionButtonSet buttons, State state)
+    : buttons_(std::move(buttons)), state_(std::move(state)), gate_(std::make_unique<InputGate>())
+{
+    gate_->heldWindows.append(buttons_.window);
+}
+
+ActionButtons::~ActionButtons()
+{
+    if (guards_ > 0 && QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(gate_.get());
 }
 
 void ActionButtons::applyLook(QWidget* button, ButtonLook look, bool mint)
@@ -72,11 +145,25 @@ void ActionButtons::applyLook(QWidget* button, ButtonLook look, bool mint)
 
 bool ActionButtons::TempDisableBtns(bool keepPanel, bool disable)
 {
-    const ButtonStateInput in{keepPanel, disable, state_.startupFailed && state_.startupFailed(),
-                              state_.paramsPanelShown && state_.paramsPanelShown(),
-                              state_.disableMsgCheck && state_.disableMsgCheck()};
-    const ButtonPlan plan = planButtonStates(in);
+    ButtonStateInput in{keepPanel, disable, state_.startupFailed && state_.startupFailed(),
+                        state_.paramsPanelShown && state_.paramsPanelShown(),
+                        state_.disableMsgCheck && state_.disableMsgCheck()};
+    ButtonPlan plan = planButtonStates(in);
+    if (operations_ > 0) {
+        // Whatever is asked while an operation runs, its buttons stay grey until it has ended.
+        const bool hideStatusPanel = plan.hideStatusPanel;
+        in.keepPanel = true;
+        in.disable = true;
+        plan = planButtonStates(in);
+        plan.hideStatusPanel = hideStatusPanel;
+    }
+    applyPlan(plan);
+    QCoreApplication::processEvents();
+    return true;
+}
 
+void ActionButtons::applyPlan(const ButtonPlan& plan)
+{
     for (const QPointer<QWidget>& button : buttons_.toolbar)
         applyLook(button, plan.actions);
     applyLook(buttons_.download, plan.actions);
@@ -91,12 +178,6 @@ bool ActionButtons::TempDisableBtns(bool keepPanel, bool disable)
         state_.setMenusPopUp(plan.menusPopUp);
     if (plan.enableWorkArea && buttons_.workArea)
         buttons_.workArea->setEnabled(true);
-
-    // Opening the Params panel greys the buttons the same way, but no work waits behind it.
-    operationRunning_ = keepPanel && disable && !in.paramsPanelShown;
-    QCoreApplication::processEvents();
-    leaveBusyIfIdle();
-    return true;
 }
 
 bool ActionButtons::PermDisableBtns()
@@ -112,6 +193,24 @@ void ActionButtons::whenIdle(std::function<void()> action)
     leaveBusyIfIdle();
 }
 
+void ActionButtons::enterBusy()
+{
+    if (guards_++ == 0 && QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(gate_.get());
+}
+
+void ActionButtons::leaveBusy()
+{
+    if (guards_ == 1 && QCoreApplication::instance()) {
+        // Still held: a click that waited in the queue meets the gate, not a button that is
+        // enabled again.
+        QCoreApplication::processEvents();
+        QCoreApplication::instance()->removeEventFilter(gate_.get());
+    }
+    --guards_;
+    leaveBusyIfIdle();
+}
+
 void ActionButtons::leaveBusyIfIdle()
 {
     if (busy() || !pendingIdle_)
@@ -123,13 +222,49 @@ void ActionButtons::leaveBusyIfIdle()
 
 ActionButtons::BusyGuard::BusyGuard(ActionButtons& owner) : owner_(owner)
 {
-    ++owner_.guards_;
+    owner_.enterBusy();
 }
 
 ActionButtons::BusyGuard::~BusyGuard()
 {
-    --owner_.guards_;
-    owner_.leaveBusyIfIdle();
+    owner_.leaveBusy();
+}
+
+ActionButtons::Operation::Operation(ActionButtons& owner) : owner_(owner), guard_(owner)
+{
+    ++owner_.operations_;
+    owner_.TempDisableBtns(true, true);
+}
+
+ActionButtons::Operation::~Operation()
+{
+    if (--owner_.operations_ == 0)
+        owner_.TempDisableBtns(false, false);
+}
+
+ActionButtons::Passage::Passage(ActionButtons& owner, QWidget* control)
+    : owner_(owner), control_(control)
+{
+    owner_.gate_->passages.append(control_);
+}
+
+ActionButtons::Passage::~Passage()
+{
+    owner_.gate_->passages.removeOne(control_);
+}
+
+ActionButtons::InputHold::InputHold(ActionButtons& owner, QWidget* window)
+    : owner_(owner), window_(window)
+{
+    owner_.gate_->heldWindows.append(window_);
+    owner_.enterBusy();
+}
+
+ActionButtons::InputHold::~InputHold()
+{
+    QCoreApplication::processEvents(); // what arrived during the hold is dropped here
+    owner_.gate_->heldWindows.removeOne(window_);
+    owner_.leaveBusy();
 }
 
 void CenterMouse(const QWidget& control, int dx, int dy, bool centerMouseOn, bool& mouseOffsetOnce)

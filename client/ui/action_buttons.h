@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 namespace vl {
 
@@ -59,12 +60,20 @@ struct ActionButtonSet
     QPointer<QWidget> params;
     QPointer<QWidget> workArea;
     QPointer<QWidget> statusPanel;
+    QPointer<QWidget> window; // the main window, whose input waits while the client is busy
 };
 
-// Applies the looks to the main window's action buttons and keeps the busy state of the client:
-// an operation runs from TempDisableBtns(true, true) until the next call that enables or idles,
-// and the first activation holds a BusyGuard for its whole run. While busy, a re-activation
-// re-enables nothing and a close request waits until the operation has ended.
+// Applies the looks to the main window's action buttons and keeps the busy state of the client.
+//
+// Every operation that a button, a toolbar button or a menu item starts holds a BusyGuard from
+// its click to its end; those that grey the buttons hold an Operation, which disables them at
+// its start and enables them at its end, and meanwhile turns every other call of
+// TempDisableBtns into a disabling one (closing the Params panel inside an operation gives
+// nothing back). While busy, the main window keeps painting but takes no user input but what a
+// Passage lets through (the box or panel the operation waits on lives in a window of its own),
+// a re-activation re-enables nothing, and a close request waits until the operation has ended.
+// Input that arrived meanwhile is dropped at the end rather than delivered to the buttons
+// that are enabled again.
 class ActionButtons
 {
 public:
@@ -77,12 +86,17 @@ public:
     };
 
     ActionButtons(ActionButtonSet buttons, State state);
+    ~ActionButtons();
+    ActionButtons(const ActionButtons&) = delete;
+    ActionButtons& operator=(const ActionButtons&) = delete;
 
     bool TempDisableBtns(bool keepPanel, bool disable);
     // TempDisableBtns(false, true), then pending window messages are processed.
     bool PermDisableBtns();
 
-    bool busy() const { return operationRunning_ || guards_ > 0; }
+    bool busy() const { return guards_ > 0; }
+    // An Operation runs: the buttons keep their grey look until it has ended.
+    bool holdsLooks() const { return operations_ > 0; }
     // Runs action from the event loop once the client is no longer busy. The close request
     // uses it; a later request replaces an earlier one.
     void whenIdle(std::function<void()> action);
@@ -99,15 +113,66 @@ public:
         ActionButtons& owner_;
     };
 
+    // A BusyGuard that greys the buttons for its whole life and gives them back at its end
+    // (after a failed start-up: Close and Params only).
+    class Operation
+    {
+    public:
+        explicit Operation(ActionButtons& owner);
+        Operation(const Operation&) = delete;
+        Operation& operator=(const Operation&) = delete;
+        ~Operation();
+
+    private:
+        ActionButtons& owner_;
+        BusyGuard guard_;
+    };
+
+    // Lets one control and its children take input while the client is busy: the download's
+    // progress bar (its cancel), the work area while a box waits for the user's edit.
+    class Passage
+    {
+    public:
+        Passage(ActionButtons& owner, QWidget* control);
+        Passage(const Passage&) = delete;
+        Passage& operator=(const Passage&) = delete;
+        ~Passage();
+
+    private:
+        ActionButtons& owner_;
+        QPointer<QWidget> control_;
+    };
+
+    // Holds the input of one more window (a record window during its scrub) for its life; what
+    // arrived meanwhile is dropped at its end.
+    class InputHold
+    {
+    public:
+        InputHold(ActionButtons& owner, QWidget* window);
+        InputHold(const InputHold&) = delete;
+        InputHold& operator=(const InputHold&) = delete;
+        ~InputHold();
+
+    private:
+        ActionButtons& owner_;
+        QPointer<QWidget> window_;
+    };
+
     static void applyLook(QWidget* button, ButtonLook look, bool mint = false);
 
 private:
+    class InputGate;
+
+    void applyPlan(const ButtonPlan& plan);
+    void enterBusy();
+    void leaveBusy();
     void leaveBusyIfIdle();
 
     ActionButtonSet buttons_;
     State state_;
-    bool operationRunning_ = false;
     int guards_ = 0;
+    int operations_ = 0;
+    std::unique_ptr<InputGate> gate_;
     std::function<void()> pendingIdle_;
 };
 

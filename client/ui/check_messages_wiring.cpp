@@ -37,17 +37,18 @@ CheckMessagesWiring::CheckMessagesWiring(TForm1& form, WindowLifecycle& lifecycl
 
 void CheckMessagesWiring::GetHeadersOnlyClick()
 {
-    // The button is disabled in decrypt-only mode; a click that slips through changes nothing.
-    if (form_.DecryptOnly->isChecked())
+    // The button is disabled in decrypt-only mode and while another operation runs; a click
+    // that slips through changes nothing.
+    if (form_.DecryptOnly->isChecked() || lifecycle_.buttons().busy())
         return;
+    const ActionButtons::BusyGuard busy(lifecycle_.buttons());
     if (rundisplay::refuseOfflineStart(form_))
         return;
     form_.ProgressPanel->hide();
     params_.closeSilently();
     form_.ParamControls->hide();
-    lifecycle_.buttons().TempDisableBtns(true, true);
+    const ActionButtons::Operation operation(lifecycle_.buttons());
     CheckHeadersOnly();
-    lifecycle_.buttons().TempDisableBtns(false, false);
 }
 
 void CheckMessagesWiring::CheckHeadersOnly()

@@ -55,16 +55,19 @@ void DownloadWiring::ProgressBarClick()
 
 void DownloadWiring::GetHeadersClick()
 {
+    if (lifecycle_.buttons().busy())
+        return; // a click that slipped past the disabled button while another operation runs
+    const ActionButtons::BusyGuard busy(lifecycle_.buttons());
     if (rundisplay::refuseOfflineStart(form_))
         return;
     form_.ProgressPanel->hide();
     params_.closeSilently();
     form_.ParamControls->hide();
-    // Held for the whole run: whatever enables the buttons meanwhile, a close request waits.
-    const ActionButtons::BusyGuard busy(lifecycle_.buttons());
-    lifecycle_.buttons().TempDisableBtns(true, true);
+    const ActionButtons::Operation operation(lifecycle_.buttons());
+    // The progress bar and its label cancel the download: the only input the run takes.
+    const ActionButtons::Passage cancelBar(lifecycle_.buttons(), form_.ProgressBar);
+    const ActionButtons::Passage cancelLabel(lifecycle_.buttons(), form_.ProgressLabel1);
     DownloadMessages();
-    lifecycle_.buttons().TempDisableBtns(false, false);
 }
 
 void DownloadWiring::DownloadMessages()
@@ -160,12 +163,11 @@ bool DownloadWiring::takeCancelRequest()
 
 void DownloadWiring::closeParamsPanel()
 {
-    // The panel cannot be opened while the buttons are disabled; were it open, its close would
-    // enable them, so they are disabled again at once.
+    // The panel cannot be opened while the buttons are disabled; were it open, its close gives
+    // nothing back while the download runs.
     if (!form_.ParamsPanel->isVisibleTo(&form_))
         return;
     params_.closeSilently();
-    lifecycle_.buttons().TempDisableBtns(true, true);
 }
 
 void DownloadWiring::endDecryptOnly()
@@ -173,9 +175,8 @@ void DownloadWiring::endDecryptOnly()
     wipe(form_.clientState().DecryptPassphrase);
     if (!form_.DecryptOnly->isChecked())
         return;
-    // Its handler gives the Params button back; the download still runs.
+    // Its handler gives the Params button back only once the download has ended.
     form_.DecryptOnly->setChecked(false);
-    lifecycle_.buttons().TempDisableBtns(true, true);
 }
 
 } // namespace vl

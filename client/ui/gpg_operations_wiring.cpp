@@ -29,8 +29,11 @@ GpgOperationsWiring::GpgOperationsWiring(TForm1& form, WindowLifecycle& lifecycl
                                          ParamsPanelWiring& params)
     : form_(form), lifecycle_(lifecycle), params_(params)
 {
-    connect(form_.DecryptButton, &QPushButton::clicked, this,
-            &GpgOperationsWiring::DecryptButtonClick);
+    connect(form_.DecryptButton, &QPushButton::clicked, this, [this] {
+        // A click that slipped past the disabled button while another operation runs.
+        if (!lifecycle_.buttons().busy())
+            DecryptButtonClick();
+    });
 }
 
 WorkAreaGpgContext GpgOperationsWiring::context() const
@@ -48,9 +51,8 @@ WorkAreaGpgContext GpgOperationsWiring::context() const
 
 void GpgOperationsWiring::DecryptButtonClick()
 {
-    lifecycle_.buttons().TempDisableBtns(true, true);
+    const ActionButtons::Operation operation(lifecycle_.buttons());
     DecryptMsg();
-    lifecycle_.buttons().TempDisableBtns(false, false);
 }
 
 void GpgOperationsWiring::DecryptMsg()
@@ -62,28 +64,36 @@ void GpgOperationsWiring::DecryptMsg()
     vl::DecryptMsg(*this, form_.clientState(), context(), options);
 }
 
+// While gpg runs the window keeps painting: the buttons are grey for the run, as for every
+// operation, and come back at its end. The mint and the decryption call these inside their own
+// runs, which keep them grey to their own end.
 void GpgOperationsWiring::VerifySignature1Click()
 {
+    const ActionButtons::Operation operation(lifecycle_.buttons());
     vl::VerifySignature1Click(*this, context());
 }
 
 void GpgOperationsWiring::ClearsignMessageClick()
 {
+    const ActionButtons::Operation operation(lifecycle_.buttons());
     vl::ClearsignMessageClick(*this, form_.clientState(), context());
 }
 
 void GpgOperationsWiring::EncryptToClick()
 {
+    const ActionButtons::Operation operation(lifecycle_.buttons());
     vl::EncryptToClick(*this, form_.clientState(), context(), form_.Sign3->isChecked());
 }
 
 void GpgOperationsWiring::SymmetricEncryptClick()
 {
+    const ActionButtons::Operation operation(lifecycle_.buttons());
     vl::SymmetricEncryptClick(*this, context());
 }
 
 void GpgOperationsWiring::ReturnOrigionalMsg1Click()
 {
+    const ActionButtons::BusyGuard busy(lifecycle_.buttons());
     vl::ReturnOrigionalMsg1Click(*this);
 }
 

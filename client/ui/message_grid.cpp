@@ -74,7 +74,8 @@ MessageGrid::MessageGrid(TForm1& form, ParamsPanelWiring& params, ActionButtons&
     grid->setItemDelegate(new GridCellPainter(form_.clientState(), grid));
     grid->viewport()->installEventFilter(this);
     connect(grid, &QTableWidget::currentCellChanged, this, [this](int row, int) {
-        if (row >= 0)
+        // While an operation runs the selection shows nothing: the work area is its text.
+        if (row >= 0 && !buttons_.busy())
             StringGrid1SelectCell(row + 1);
     });
     form_.Timer1->setInterval(0);

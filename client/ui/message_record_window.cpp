@@ -4,6 +4,7 @@
 #include "modal_msgbox.h"
 #include "msgbox_kinds.h"
 #include "pause.h"
+#include "ui/action_buttons.h"
 #include "ui/design_colours.h"
 #include "ui/modal_box_ask.h"
 #include "ui/window_position.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTextBlock>
+#include <optional>
 
 namespace vl {
 namespace {
@@ -159,6 +161,8 @@ void MessageRecordWindow::ShowWorkLine(int line)
 
 void MessageRecordWindow::Memo1DblClick()
 {
+    if (scrubbing_)
+        return; // the file is being scrubbed: nothing is taken from it meanwhile
     CaretLine();
     const RecordTransfer transfer =
         transferFromRecord(record_, Memo1->toPlainText().split(QLatin1Char('\n')), caretLine_);
@@ -178,6 +182,8 @@ void MessageRecordWindow::Memo1DblClick()
 
 void MessageRecordWindow::ClearAll1Click()
 {
+    if (scrubbing_)
+        return;
     if (askModalBox(box_, MsgBxQuestion, messageRecordTexts(record_).clearAllQuestion) !=
         MsgBxAnswerFirst)
         return;
@@ -200,6 +206,12 @@ void MessageRecordWindow::ScrubButtonClick()
     if (askModalBox(box_, MsgBxQuestion, texts.scrubQuestion, QStringLiteral("Yes"),
                     QStringLiteral("No")) != MsgBxAnswerFirst)
         return;
+    // The pauses keep the window painted; a double-click or a "Clear All" meanwhile would act
+    // on the file being scrubbed.
+    std::optional<ActionButtons::InputHold> hold;
+    if (buttons_)
+        hold.emplace(*buttons_, this);
+    scrubbing_ = true;
     scrubButton->setEnabled(false);
     closeButton->setEnabled(false);
     showStatus(QStringLiteral("Scrubbing..."));
@@ -210,6 +222,8 @@ void MessageRecordWindow::ScrubButtonClick()
         pause(kScrubbedPauseMs);
     }
     statusPanel->hide();
+    hold.reset();
+    scrubbing_ = false;
     scrubButton->setEnabled(true);
     closeButton->setEnabled(true);
     if (!scrubbed)

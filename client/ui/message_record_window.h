@@ -14,6 +14,7 @@ class QPushButton;
 
 namespace vl {
 
+class ActionButtons;
 class TMsgBxDlg1;
 
 // The record's text: a memo that tells when it is double-clicked, after the click has put the
@@ -44,6 +45,8 @@ public:
     MessageRecordWindow(MessageRecord record, QPlainTextEdit* workArea, TMsgBxDlg1* box);
 
     MessageRecord record() const { return record_; }
+    // The client's busy guard, which holds this window's input while it scrubs.
+    void setActionButtons(ActionButtons* buttons) { buttons_ = buttons; }
     // The memo line on which the last double-click found the caret.
     int caretLine() const { return caretLine_; }
 
@@ -72,7 +75,9 @@ private:
     MessageRecord record_;
     QPointer<QPlainTextEdit> workArea_;
     QPointer<TMsgBxDlg1> box_;
+    ActionButtons* buttons_ = nullptr;
     int caretLine_ = 0;
+    bool scrubbing_ = false;
 };
 
 } // namespace vl

@@ -34,11 +34,14 @@ MintWiring::MintWiring(TForm1& form, WindowLifecycle& lifecycle, ParamsPanelWiri
 
 void MintWiring::MintButtonClick()
 {
-    lifecycle_.buttons().TempDisableBtns(true, true);
+    if (lifecycle_.buttons().busy())
+        return; // a click that slipped past the disabled button while another operation runs
+    // Held from here to the end: closing the Params panel on the way gives nothing back, and a
+    // close request waits until the mint is done.
+    const ActionButtons::Operation operation(lifecycle_.buttons());
     // A box that waits when the program is told to end abandons the mint; its files are
     // cleaned up on the way out all the same.
     abortable([this] { MintMsg(*this, options(), form_.clientState()); });
-    lifecycle_.buttons().TempDisableBtns(false, false);
 }
 
 MintOptions MintWiring::options() const
@@ -96,6 +99,8 @@ bool MintWiring::askWhileEditing(const QString& text, const QString& first, cons
     if (!box)
         return false;
     box->ButtonParams(first, second);
+    // The box waits for the user's edit of the work area; nothing else of the window acts.
+    const ActionButtons::Passage edit(lifecycle_.buttons(), form_.Memo1);
     return box->CentralMessagesRtn(MsgBxQuestion, text);
 }
 

@@ -8,6 +8,7 @@
 #include "startup/param_file.h"
 #include "ui/main_window.h"
 #include "ui/status_panel.h"
+#include "ui/window_lifecycle.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -55,6 +56,8 @@ public:
             return;
         box->setTitle(kWizardTitle);
         box->ButtonParams(QStringLiteral("OK"), QStringLiteral("Cancel"));
+        // The notice waits for the user's edit of the work area; nothing else of the window acts.
+        const ActionButtons::Passage edit(form_.lifecycle().buttons(), form_.Memo1);
         box->CentralMessagesRtn(MsgBxNotice, message);
     }
 
@@ -91,6 +94,9 @@ private:
 
 void runNymSetupWizard(TForm1& form, NymWizardSettings settings)
 {
+    // It runs inside the start-up, whose operation keeps the buttons grey; its own guard holds
+    // every click and the close request for the whole set-up all the same.
+    const ActionButtons::BusyGuard busy(form.lifecycle().buttons());
     FormWizardHost host(form);
     NymSetupWizard(host, std::move(settings)).run();
 }

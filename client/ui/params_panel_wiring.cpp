@@ -30,8 +30,11 @@ ParamsPanelWiring::ParamsPanelWiring(TForm1& form, WindowLifecycle& lifecycle)
     form_.XX->setGeometry(496, 104, 68, 22); // beside the Stunnel file field
     form_.XX->setContextMenuPolicy(Qt::NoContextMenu);
 
-    connect(form_.ParamsButton, &QPushButton::clicked, this,
-            [this] { panel_.ParamsButtonClick(); });
+    connect(form_.ParamsButton, &QPushButton::clicked, this, [this] {
+        // A click that slipped past the disabled button while an operation runs.
+        if (!lifecycle_.buttons().busy())
+            panel_.ParamsButtonClick();
+    });
     connect(form_.ParamsClose, &QPushButton::clicked, this,
             [this] { panel_.ParamsCloseClick(true); });
     connect(form_.CheckBox1, &QCheckBox::toggled, this,
@@ -134,6 +137,9 @@ void ParamsPanelWiring::TempDisableBtns(bool keepPanel, bool disable)
 
 void ParamsPanelWiring::enableParamsButton()
 {
+    // Closed by an operation on its way: the button stays grey with the others until its end.
+    if (lifecycle_.buttons().holdsLooks())
+        return;
     ActionButtons::applyLook(form_.ParamsButton, ButtonLook::Enabled);
 }
 

@@ -6,10 +6,12 @@
 #include "secure_memory.h"
 #include "startup/program_folder.h"
 #include "termination.h"
+#include "ui/action_buttons.h"
 #include "ui/client_style.h"
 #include "ui/design_colours.h"
 #include "ui/gpg_startup.h"
 #include "ui/main_window.h"
+#include "ui/window_lifecycle.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -144,7 +146,7 @@ void PassphraseControls::DecryptOnlyClick()
         form_.PassphrasePanel2->raise();
         emptyMaskEdit2();
         form_.MaskEdit2->setFocus();
-        form_.ParamsButton->setEnabled(false);
+        ActionButtons::applyLook(form_.ParamsButton, ButtonLook::Disabled);
         return;
     }
     form_.StaticSubjectEB->setStyleSheet(QString());
@@ -155,7 +157,9 @@ void PassphraseControls::DecryptOnlyClick()
     form_.Panel2->hide();
     form_.PassphrasePanel2->hide();
     emptyMaskEdit2();
-    form_.ParamsButton->setEnabled(true);
+    // Unticked by the download's end: the button comes back with the others at the end.
+    if (!form_.lifecycle().buttons().holdsLooks())
+        ActionButtons::applyLook(form_.ParamsButton, ButtonLook::Enabled);
 }
 
 void PassphraseControls::showAllMessagesRefusal()
@@ -175,6 +179,8 @@ void PassphraseControls::showAllMessagesRefusal()
 
 void PassphraseControls::PassphraseOK2Click()
 {
+    // The test's gpg run and the refusal's pause hold every other click and the close request.
+    const ActionButtons::BusyGuard busy(form_.lifecycle().buttons());
     // A copy of its own: the entry keeps its characters through the red display of a refusal,
     // and is emptied (overwritten) once the answer has been judged.
     const QString shown = form_.MaskEdit2->text();

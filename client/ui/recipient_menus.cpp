@@ -5,6 +5,7 @@
 #include "startup/startup_steps.h"
 #include "ui/gpg_startup.h"
 #include "ui/main_window.h"
+#include "ui/window_lifecycle.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -123,6 +124,9 @@ void RecipientMenus::AddrMenuItemClick(QAction* item)
 {
     // "(Sign)" is a check item of its own: its tick flips and nothing else happens.
     if (item == form_.Sign3)
+        return;
+    // A menu item that slipped past the gate while an operation runs starts nothing.
+    if (form_.lifecycle().buttons().busy())
         return;
     const QString text = form_.Memo1->toPlainText();
     // Without the copy "Return origional msg" could not bring the plain text back.

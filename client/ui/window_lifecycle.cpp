@@ -161,6 +161,7 @@ WindowLifecycle::WindowLifecycle(TForm1& form)
     set.params = form_.ParamsButton;
     set.workArea = form_.Memo1;
     set.statusPanel = form_.ProgressPanel;
+    set.window = &form_;
     buttons_ = std::make_unique<ActionButtons>(
         std::move(set),
         ActionButtons::State{
@@ -196,9 +197,10 @@ const BoxCalls& WindowLifecycle::boxes()
 void WindowLifecycle::activated()
 {
     if (!form_.clientState().ActivatedOnce) {
-        // Everything the first activation waits for keeps the client busy: a close request
-        // meanwhile is held until it has ended.
-        ActionButtons::BusyGuard guard(*buttons_);
+        // Everything the first activation waits for keeps the client busy, its buttons grey
+        // (the connect delay included): a click meanwhile starts nothing, and a close request is
+        // held until it has ended.
+        const ActionButtons::Operation operation(*buttons_);
         // A box that waits when the program is told to end abandons the start-up.
         if (!abortable([this] { FormActivate(*this); }))
             setStartupFailed();
@@ -246,6 +248,9 @@ void WindowLifecycle::DefaultNG1Click()
 
 void WindowLifecycle::CloseButton1Click()
 {
+    // The button is grey while an operation runs; a click that slips through asks nothing.
+    if (buttons_->busy())
+        return;
     form_.ProgressPanel->hide();
     form_.ProgressLabel1->hide();
     if (closeParamsPanel_)

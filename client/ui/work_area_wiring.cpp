@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
+#include <functional>
 
 namespace vl {
 namespace {
@@ -52,14 +53,22 @@ WorkAreaWiring::WorkAreaWiring(TForm1& form, ActionButtons& buttons)
 
 void WorkAreaWiring::connectCommands()
 {
-    const auto onClick = [this](QPushButton* button, auto handler) {
-        connect(button, &QPushButton::clicked, this, handler);
+    // A command starts only while no operation runs; a click or a menu item that slipped past
+    // the disabled controls meanwhile changes nothing.
+    const auto whenIdle = [this](auto handler) {
+        return [this, handler] {
+            if (!buttons_.busy())
+                std::invoke(handler, this);
+        };
     };
-    const auto onItem = [this](QAction* item, auto handler) {
-        connect(item, &QAction::triggered, this, handler);
+    const auto onClick = [this, whenIdle](QPushButton* button, auto handler) {
+        connect(button, &QPushButton::clicked, this, whenIdle(handler));
     };
-    const auto hook = [this](std::function<void()> WorkAreaHooks::*member) {
-        return [this, member] { (hooks_.*member)(); };
+    const auto onItem = [this, whenIdle](QAction* item, auto handler) {
+        connect(item, &QAction::triggered, this, whenIdle(handler));
+    };
+    const auto hook = [](std::function<void()> WorkAreaHooks::*member) {
+        return [member](const WorkAreaWiring* self) { (self->hooks_.*member)(); };
     };
     const auto clearGrid = hook(&WorkAreaHooks::ClearGrid2Click);
     const auto clearsign = hook(&WorkAreaHooks::ClearsignMessageClick);
@@ -94,13 +103,16 @@ void WorkAreaWiring::connectCommands()
     onItem(menus_.ViewLog1, &WorkAreaWiring::ViewLog1Click);
     onItem(menus_.MenuItem4, &WorkAreaWiring::MenuItem4Click);
     for (QAction* item : {form_.ShowHints1, form_.ShowHints2})
-        onItem(item, [this, item] { ShowHints1Click(item); });
+        connect(item, &QAction::triggered, this, [this, item] { ShowHints1Click(item); });
 }
 
 void WorkAreaWiring::setRecordWindows(MessageRecordWindow* sent, MessageRecordWindow* received)
 {
     sentWindow_ = sent;
     receivedWindow_ = received;
+    for (MessageRecordWindow* window : {sent, received})
+        if (window)
+            window->setActionButtons(&buttons_);
 }
 
 bool WorkAreaWiring::eventFilter(QObject* watched, QEvent* event)
@@ -205,11 +217,10 @@ void WorkAreaWiring::showRecordWindow(MessageRecordWindow* window, bool saved,
         qCWarning(lcWorkArea) << "the message-record window has not been made";
         return;
     }
-    buttons_.TempDisableBtns(true, true);
+    const ActionButtons::Operation operation(buttons_);
     // An end request that arrived while the buttons were being drawn is not kept waiting.
     if (!terminationRequested())
         window->exec();
-    buttons_.TempDisableBtns(false, false);
 }
 
 } // namespace vl

@@ -43,6 +43,7 @@ public:
     QString logText() const;
     // Whether a gpg-agent serves the folder's GnuPG home now.
     bool agentRunning() const;
+    const GpgTestHome& gpgHome() const { return home_; }
 
 private:
     bool copyProgramFiles();

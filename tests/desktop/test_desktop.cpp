@@ -1,3 +1,4 @@
+#include "desktop_clicks.h"
 #include "desktop_session.h"
 #include "file_helpers.h"
 #include "gpg_test_home.h"
@@ -28,6 +29,7 @@ using vl::test::ProgramFolder;
 using vl::test::readAll;
 using vl::test::VesperlineRun;
 using vl::test::writeAll;
+using namespace vl::test::clicks;
 
 // The main window's size and the Params panel's place in it, as the window lays them out.
 constexpr QRect kParamsPanel(159, 142, 572, 202);
@@ -52,99 +54,15 @@ std::string ini(const ProgramFolder& folder, const char* key)
     return folder.iniValue(QLatin1String(key)).value_or(QStringLiteral("(none)")).toStdString();
 }
 
-bool isNavy(QRgb c)
-{
-    return qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) > 90;
-}
-
 bool isWarningYellow(QRgb c)
 {
     return qRed(c) > 230 && qGreen(c) > 230 && qBlue(c) < 30;
-}
-
-// A box is seen above the main window when its navy frame shows at the middle of each of its
-// four edges on the screen.
-bool boxShows(const DesktopSession& desktop, const QString& box)
-{
-    const std::optional<QRect> g = desktop.clientGeometry(box);
-    const QImage screen = desktop.screenshot();
-    if (!g || screen.isNull())
-        return false;
-    const QPoint c = g->center();
-    for (const QPoint p : {QPoint(g->left() + 1, c.y()), QPoint(g->right() - 1, c.y()),
-                           QPoint(c.x(), g->top() + 1), QPoint(c.x(), g->bottom() - 1)})
-        if (!screen.rect().contains(p) || !isNavy(screen.pixel(p)))
-            return false;
-    return true;
-}
-
-// The program's boxes: its other viewable windows larger than a tray icon.
-QStringList boxesOf(const DesktopSession& desktop, const VesperlineRun& run)
-{
-    QStringList boxes;
-    for (const QString& w : run.otherViewableWindows())
-        if (const std::optional<QRect> g = desktop.clientGeometry(w); g && g->width() > 100)
-            boxes << w;
-    return boxes;
-}
-
-bool waitForBox(const DesktopSession& desktop, const VesperlineRun& run, QString& box,
-                const QString& notThis = {})
-{
-    return DesktopSession::waitFor(
-        [&] {
-            for (const QString& w : boxesOf(desktop, run))
-                if (w != notThis) {
-                    box = w;
-                    return true;
-                }
-            return false;
-        },
-        30s);
-}
-
-void press(const DesktopSession& desktop, const char* key)
-{
-    desktop.tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QLatin1String(key)});
-}
-
-void clickAt(const DesktopSession& desktop, QPoint onScreen)
-{
-    desktop.tool(QStringLiteral("xdotool"),
-                 {QStringLiteral("mousemove"), QString::number(onScreen.x()),
-                  QString::number(onScreen.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
 void xdotool(const DesktopSession& desktop, const QString& commands)
 {
     desktop.tool(QStringLiteral("xdotool"), commands.split(QLatin1Char(' ')));
 }
-
-void minimise(const DesktopSession& desktop, const QString& window)
-{
-    desktop.tool(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), window});
-}
-
-// Clicks a one-button box's button, centred at its foot, and waits for the box to go.
-void clickBoxButton(const DesktopSession& desktop, const VesperlineRun& run, const QString& box)
-{
-    const std::optional<QRect> g = desktop.clientGeometry(box);
-    ASSERT_TRUE(g);
-    clickAt(desktop, QPoint(g->center().x(), g->bottom() - 16));
-    ASSERT_TRUE(DesktopSession::waitFor([&] { return !boxesOf(desktop, run).contains(box); }, 10s));
-}
-
-// Answers the start-up's notice about the missing trusted key, so the main window takes input.
-void answerNotice(const DesktopSession& desktop, const VesperlineRun& run)
-{
-    QString box;
-    ASSERT_TRUE(waitForBox(desktop, run, box));
-    clickBoxButton(desktop, run, box);
-}
-
-#define SKIP_WITHOUT_DESKTOP(desktop)                                                              \
-    if (!(desktop).ok())                                                                           \
-    GTEST_SKIP() << (desktop).error().toStdString()
 
 // The program on a desktop, its start-up stopped at the notice about the missing trusted key.
 struct StoppedStart

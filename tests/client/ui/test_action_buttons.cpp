@@ -5,12 +5,16 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTextEdit>
 #include <cctype>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -122,7 +126,8 @@ struct Form
     std::unique_ptr<vl::ActionButtons> buttons()
     {
         return std::make_unique<vl::ActionButtons>(
-            vl::ActionButtonSet{{sign}, check, download, decrypt, mint, close, params, memo, panel},
+            vl::ActionButtonSet{
+                {sign}, check, download, decrypt, mint, close, params, memo, panel, &window},
             vl::ActionButtons::State{
                 [this] { return startupFailed; }, [this] { return paramsShown; },
                 [this] { return disableMsgCheck; }, [this](bool on) { menusPopUp = on; }});
@@ -174,16 +179,132 @@ TEST(ActionButtons, ACloseRequestWaitsUntilTheOperationHasEnded)
     Form f;
     auto buttons = f.buttons();
     int closes = 0;
-    buttons->TempDisableBtns(true, true);
-    EXPECT_TRUE(buttons->busy());
-    buttons->whenIdle([&] { ++closes; });
-    QApplication::processEvents();
-    EXPECT_EQ(closes, 0);
-
-    buttons->TempDisableBtns(false, false);
+    {
+        const vl::ActionButtons::Operation operation(*buttons);
+        EXPECT_TRUE(buttons->busy());
+        buttons->whenIdle([&] { ++closes; });
+        QApplication::processEvents();
+        EXPECT_EQ(closes, 0);
+    }
     EXPECT_FALSE(buttons->busy());
     QApplication::processEvents();
     EXPECT_EQ(closes, 1);
+}
+
+std::vector<QWidget*> allButtons(const Form& f)
+{
+    return {f.sign, f.check, f.download, f.decrypt, f.mint, f.close, f.params};
+}
+
+// The Params panel closed inside an operation asks to enable everything; nothing is given back
+// before the operation has ended, also when an inner operation ends first.
+TEST(ActionButtons, AnOperationKeepsEveryButtonGreyWhateverIsAskedMeanwhile)
+{
+    for (const bool startupFailed : {false, true}) {
+        SCOPED_TRACE(startupFailed ? "after a failed start-up" : "after a good start-up");
+        Form f;
+        f.startupFailed = startupFailed;
+        auto buttons = f.buttons();
+        {
+            const vl::ActionButtons::Operation operation(*buttons);
+            for (const auto& [keepPanel, disable] :
+                 {std::pair{false, false}, {false, true}, {true, false}}) {
+                buttons->TempDisableBtns(keepPanel, disable);
+                for (QWidget* w : allButtons(f)) {
+                    EXPECT_FALSE(w->isEnabled()) << qPrintable(w->objectName());
+                    EXPECT_TRUE(w->font().italic());
+                }
+                EXPECT_FALSE(f.menusPopUp);
+            }
+            {
+                const vl::ActionButtons::Operation inner(*buttons);
+            }
+            EXPECT_FALSE(f.download->isEnabled());
+            EXPECT_TRUE(buttons->busy());
+        }
+        EXPECT_FALSE(buttons->busy());
+        EXPECT_EQ(f.download->isEnabled(), !startupFailed);
+        EXPECT_TRUE(f.close->isEnabled());
+        EXPECT_TRUE(f.params->isEnabled());
+    }
+}
+
+// While busy the main window paints but takes no click or key, but through a passage; the
+// boxes, in windows of their own, still do.
+TEST(ActionButtons, WhileBusyOnlyAPassageAndOtherWindowsTakeInput)
+{
+    Form f;
+    auto buttons = f.buttons();
+    f.window.resize(400, 300);
+    f.window.show();
+    QPushButton box(QStringLiteral("OK"));
+    box.show();
+    int clicks = 0;
+    for (QPushButton* b : {f.sign, f.download, f.close, &box})
+        QObject::connect(b, &QPushButton::clicked, [&clicks] { ++clicks; });
+    const auto clickEach = [&](std::initializer_list<QPushButton*> list) {
+        clicks = 0;
+        for (QPushButton* b : list)
+            QTest::mouseClick(b, Qt::LeftButton);
+        return clicks;
+    };
+    {
+        const vl::ActionButtons::BusyGuard busy(*buttons);
+        EXPECT_EQ(clickEach({f.sign, f.download, f.close}), 0);
+        QTest::keyClicks(f.memo, QStringLiteral("typed"));
+        EXPECT_TRUE(f.memo->toPlainText().isEmpty());
+        EXPECT_EQ(clickEach({&box}), 1);
+        {
+            const vl::ActionButtons::Passage edit(*buttons, f.memo);
+            QTest::keyClicks(f.memo, QStringLiteral("typed"));
+            EXPECT_EQ(f.memo->toPlainText(), QStringLiteral("typed"));
+            EXPECT_EQ(clickEach({f.sign}), 0);
+        }
+        QTest::keyClicks(f.memo, QStringLiteral("more"));
+        EXPECT_EQ(f.memo->toPlainText(), QStringLiteral("typed"));
+    }
+    EXPECT_EQ(clickEach({f.sign, f.download}), 2);
+}
+
+QMouseEvent* mouseEvent(QEvent::Type type, QWidget* at)
+{
+    const QPointF local(at->width() / 2.0, at->height() / 2.0);
+    return new QMouseEvent(type, local, at->mapToGlobal(local), Qt::LeftButton,
+                           type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                           Qt::NoModifier);
+}
+
+// A click that waited in the queue through the operation is dropped at its end, not delivered
+// to the buttons that are enabled again; a hold of another window ends the same way.
+TEST(ActionButtons, InputQueuedDuringTheWaitIsDroppedAtItsEnd)
+{
+    Form f;
+    auto buttons = f.buttons();
+    f.window.show();
+    QPushButton recordWindow(QStringLiteral("Scrub"));
+    recordWindow.show();
+    int clicks = 0;
+    for (QPushButton* b : {f.sign, &recordWindow})
+        QObject::connect(b, &QPushButton::clicked, [&clicks] { ++clicks; });
+    const auto queueClick = [](QWidget* on) {
+        QCoreApplication::postEvent(on, mouseEvent(QEvent::MouseButtonPress, on));
+        QCoreApplication::postEvent(on, mouseEvent(QEvent::MouseButtonRelease, on));
+    };
+    {
+        const vl::ActionButtons::Operation operation(*buttons);
+        queueClick(f.sign);
+    }
+    {
+        const vl::ActionButtons::BusyGuard busy(*buttons);
+        const vl::ActionButtons::InputHold scrub(*buttons, &recordWindow);
+        queueClick(&recordWindow);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(clicks, 0);
+
+    queueClick(f.sign); // once idle, a click acts again
+    QApplication::processEvents();
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST(ActionButtons, AnOpenParamsPanelGreysTheButtonsButHoldsNoCloseRequest)

@@ -1,3 +1,4 @@
+#include "busy_probe.h"
 #include "credential_store.h"
 #include "file_helpers.h"
 #include "gpg_test_home.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -74,6 +76,28 @@ protected:
     {
         return made(
             {"--trust-model", "always", "--recipient", keys->key(label).fingerprint, "--encrypt"});
+    }
+
+    // A group of two articles for the user, the window connected to its server.
+    void serveTwoForTheUser(test::NntpTestServer& server, test::NewsGroup& group)
+    {
+        const std::string notAnHSub(48, 'q');
+        for (const int number : {11, 12}) {
+            QByteArray b = encryptedTo("user");
+            b.replace("\n", "\r\n");
+            group.addArticle(number, notAnHSub, b.trimmed().toStdString());
+        }
+        server.serve(group);
+        form->NewsGroupNm->setText(QString::fromLatin1(kGroup));
+        form->MaxMsgDL->setValue(1000);
+        form->MaxMsgLen->setValue(0);
+        form->HighWtrMark->setText(QStringLiteral("10"));
+        form->clientState().SessionPassphrase = QString::fromLatin1(kUserPassphrase);
+        form->DecryptOnly->setChecked(true);
+        form->IdNNTP1.SetHost("127.0.0.1");
+        form->IdNNTP1.SetPort(server.port());
+        form->IdNNTP1.SetReadTimeout(std::chrono::seconds(2));
+        form->IdNNTP1.NntpConnect();
     }
 
     GpgTestHome home;
@@ -139,6 +163,57 @@ TEST_F(DecryptOnlyDownload, OnlyTheMessageThatDecryptsBecomesARowAndTheModeEnds)
     form->messageGrid().StringGrid1SelectCell(1);
     EXPECT_EQ(form->Memo1->toPlainText().toStdString(),
               QString::fromStdString(forUser).replace("\r\n", "\n").toStdString());
+}
+
+// Every trial decryption and pause of the download, and every pause of the check after it, finds
+// the buttons grey; no click or menu item starts anything, and the Params panel closed by the
+// end of decrypt-only mode gives nothing back.
+TEST_F(DecryptOnlyDownload, EveryStepOfTheDownloadAndTheCheckKeepsTheButtonsGrey)
+{
+    test::NntpTestServer server;
+    test::NewsGroup group(kGroup);
+    serveTwoForTheUser(server, group);
+    {
+        test::BusyProbe probe(*form, test::BusyProbe::Looks::Grey);
+        QTest::mouseClick(form->GetHeadersButton, Qt::LeftButton);
+        EXPECT_TRUE(probe.faults.isEmpty()) << probe.faults.join(QLatin1Char('\n')).toStdString();
+        EXPECT_GE(probe.steps.count(QStringLiteral("gpg")), 2)
+            << probe.steps.join(' ').toStdString();
+        EXPECT_TRUE(probe.steps.contains(QStringLiteral("pause 3000")));
+    }
+    EXPECT_EQ(form->download().lastResult().found, 2);
+    ASSERT_FALSE(form->DecryptOnly->isChecked());
+    form->DisableMsgCheck->setChecked(false); // ticked with "Decrypt only"
+    form->lifecycle().buttons().TempDisableBtns(false, false);
+    ASSERT_TRUE(form->GetHeadersOnly->isEnabled());
+    {
+        test::BusyProbe probe(*form, test::BusyProbe::Looks::Grey);
+        QTest::mouseClick(form->GetHeadersOnly, Qt::LeftButton);
+        EXPECT_TRUE(probe.faults.isEmpty()) << probe.faults.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(probe.steps.isEmpty()) << "the check did not run";
+    }
+    EXPECT_FALSE(form->lifecycle().buttons().busy());
+    EXPECT_TRUE(form->GetHeadersButton->isEnabled());
+    EXPECT_TRUE(form->GetHeadersOnly->isEnabled());
+}
+
+// The progress bar is the one control of the window that a running download listens to.
+TEST_F(DecryptOnlyDownload, AClickOnTheProgressBarStillCancelsTheDownload)
+{
+    test::NntpTestServer server;
+    test::NewsGroup group(kGroup);
+    serveTwoForTheUser(server, group);
+    test::BusyProbe probe(*form, test::BusyProbe::Looks::Grey);
+    probe.afterStep = [&](const QString& step) {
+        if (step == QLatin1String("gpg"))
+            QTest::mouseClick(form->ProgressBar, Qt::LeftButton);
+    };
+    QTest::mouseClick(form->GetHeadersButton, Qt::LeftButton);
+
+    EXPECT_TRUE(probe.faults.isEmpty()) << probe.faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(form->download().lastResult().completed);
+    EXPECT_EQ(probe.steps.count(QStringLiteral("gpg")), 1) << probe.steps.join(' ').toStdString();
+    EXPECT_FALSE(form->clientState().CancelRequested);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "pause.h"
 #include "qt_printers.h"
 #include "startup/program_folder.h"
+#include "ui/action_buttons.h"
 #include "ui/received_messages_window.h"
 #include "ui/sent_messages_window.h"
 
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -101,6 +103,8 @@ protected:
     {
         pauses.push_back({ms, window->statusPanel->isVisible(), window->statusPanel->text(),
                           window->scrubButton->isEnabled() || window->closeButton->isEnabled()});
+        if (duringPause)
+            duringPause();
     }
 
     void openWindow()
@@ -126,6 +130,7 @@ protected:
     std::unique_ptr<MessageRecordWindow> window;
     PauseFunction previousPause;
     std::vector<PauseSeen> pauses;
+    std::function<void()> duringPause;
 };
 
 TEST_P(RecordWindow, ShowsItsRecordWithCaptionHintAndPlace)
@@ -266,6 +271,40 @@ TEST_P(RecordWindow, ScrubLeavesTheFileEmptyAndTheMemoUntilTheNextOpening)
     window->hide();
     openWindow();
     EXPECT_TRUE(window->Memo1->toPlainText().isEmpty());
+}
+
+// The scrub's pauses keep the window painted; a double-click on a message, "Clear All" and the
+// close button meanwhile used to move a message out of the file being scrubbed and close the
+// window halfway.
+TEST_P(RecordWindow, DuringTheScrubsPausesTheWindowTakesNoClickAndNoMenuItem)
+{
+    const Twin& t = GetParam();
+    writeAll(path, t.record);
+    ActionButtons buttons(ActionButtonSet{}, ActionButtons::State{});
+    window->setActionButtons(&buttons);
+    openWindow();
+    const QString memo = window->Memo1->toPlainText();
+    duringPause = [&] {
+        doubleClickLine(t.sent ? 1 : 2);
+        window->Memo1DblClick();
+        QTest::mouseClick(window->closeButton, Qt::LeftButton);
+        window->ClearAll1->trigger();
+    };
+    box.setNextAnswer(MsgBxAnswerFirst);
+    window->scrubButton->click();
+
+    ASSERT_EQ(pauses.size(), 2u);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->result(), QDialog::Rejected);
+    EXPECT_EQ(workArea.toPlainText(), QStringLiteral("the user's own text"));
+    EXPECT_EQ(window->Memo1->toPlainText(), memo);
+    EXPECT_EQ(box.answeredBoxes().size(), 1) << "a box more than the scrub question";
+    EXPECT_EQ(QFileInfo(path).size(), 0);
+    EXPECT_FALSE(buttons.busy());
+
+    // Once scrubbed, the window takes its clicks again.
+    doubleClickLine(t.sent ? 1 : 2);
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_P(RecordWindow, ScrubOfAMissingFileOnlyTellsSo)

@@ -1,3 +1,4 @@
+#include "busy_probe.h"
 #include "credential_store.h"
 #include "gpg_test_home.h"
 #include "local_msgbox.h"
@@ -31,10 +32,14 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextCursor>
 #include <QThread>
 #include <QTimer>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <string_view>
+#include <vector>
 
 namespace vl {
 namespace {
@@ -200,6 +205,133 @@ TEST_F(MintWindow, AMintedMessageReachesTheMailSenderForTheNymServerSignedByTheU
     EXPECT_FALSE(QProcessEnvironment::systemEnvironment().toStringList().join('\n').contains(
         QLatin1String(kUserPassphrase)));
     EXPECT_FALSE(form->MaskEdit1->text().contains(QLatin1String(kUserPassphrase)));
+}
+
+// The mint closes the Params panel on its way, which used to give every button back: at every
+// pause and child run, and while the header box waits, the buttons stay grey and no click, no
+// emitted click and no menu item starts anything; only the work area takes the user's typing
+// while the box waits.
+TEST_F(MintWindow, EveryStepOfTheMintKeepsTheButtonsGreyAndStartsNothingElse)
+{
+    form->Memo1->setPlainText(QStringLiteral("Dear friend,\nsecret words."));
+    box.setNextAnswer(MsgBxAnswerFirst); // mint it
+    box.setNextAnswer(MsgBxAnswerFirst, QLatin1String(kUserPassphrase));
+    box.setNextAnswer(MsgBxAnswerFirst); // send it
+    test::BusyProbe probe(*form, test::BusyProbe::Looks::Grey);
+    bool typed = false;
+    QTimer header; // the header box and the remailer-header box really wait
+    QObject::connect(&header, &QTimer::timeout, [&] {
+        if (!local.isWaiting())
+            return;
+        probe.step(QStringLiteral("header box"));
+        if (!typed) {
+            form->Memo1->moveCursor(QTextCursor::End);
+            QTest::keyClicks(form->Memo1, QStringLiteral(" Bye"));
+            typed = form->Memo1->toPlainText().endsWith(QLatin1String(" Bye"));
+        }
+        local.findChild<QPushButton*>(QStringLiteral("CentralMsgBxButtonOK"))->click();
+    });
+    header.start(5);
+    form->MintButton->click();
+    header.stop();
+
+    EXPECT_TRUE(probe.faults.isEmpty()) << probe.faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(probe.steps.contains(QStringLiteral("header box")));
+    EXPECT_TRUE(probe.steps.contains(QStringLiteral("gpg"))) << probe.steps.join(' ').toStdString();
+    EXPECT_TRUE(probe.steps.contains(QStringLiteral("mix"))) << probe.steps.join(' ').toStdString();
+    EXPECT_TRUE(typed) << "the work area took no typing while the header box waited";
+    EXPECT_TRUE(QFile::exists(record())) << "mix did not run";
+    EXPECT_FALSE(form->lifecycle().buttons().busy());
+    EXPECT_TRUE(form->MintButton->isEnabled());
+    EXPECT_TRUE(form->GetHeadersButton->isEnabled());
+}
+
+// A second "Sign" while the first one's gpg runs used to start a nested run: now every step of
+// the signing keeps the buttons grey and holds every click, and the text is signed once.
+TEST_F(MintWindow, EveryStepOfTheClearSigningHoldsEveryOtherClick)
+{
+    form->Memo1->setPlainText(QStringLiteral("to be signed"));
+    box.setNextAnswer(MsgBxAnswerFirst, QLatin1String(kUserPassphrase));
+    test::BusyProbe probe(*form, test::BusyProbe::Looks::Grey);
+    form->Sign1->click();
+
+    EXPECT_TRUE(probe.faults.isEmpty()) << probe.faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(probe.steps.count(QStringLiteral("gpg")), 1) << probe.steps.join(' ').toStdString();
+    EXPECT_EQ(form->Memo1->toPlainText().count(QLatin1String("-----BEGIN PGP SIGNED MESSAGE-----")),
+              1)
+        << form->Memo1->toPlainText().toStdString();
+    EXPECT_EQ(box.answeredBoxes().size(), 1) << "a box more than the passphrase prompt";
+    EXPECT_FALSE(form->lifecycle().buttons().busy());
+}
+
+// Verify, encrypt-to and symmetric keep the buttons grey through their boxes and their gpg run,
+// hold every other click, and each runs gpg once.
+TEST_F(MintWindow, EveryStepOfVerifyEncryptToAndSymmetricHoldsEveryOtherClick)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> start;
+        bool symmetric;     // asks the passphrase after its question
+        const char* result; // what the work area holds after the run
+    };
+    form->Memo1->setPlainText(QStringLiteral("signed text"));
+    box.setNextAnswer(MsgBxAnswerFirst, QLatin1String(kUserPassphrase));
+    form->Sign1->click();
+    ASSERT_TRUE(form->Memo1->toPlainText().startsWith(QLatin1String("-----BEGIN PGP SIGNED")));
+    form->clientState().EncryptRecipient = user;
+    const std::vector<Case> cases{
+        {"verify", [&] { form->Verify1->click(); }, false, "signed text"},
+        {"encrypt to", [&] { form->windowCalls().encryptToClick(); }, false,
+         "-----BEGIN PGP MESSAGE-----"},
+        {"symmetric", [&] { form->Symmetric1->click(); }, true, "-----BEGIN PGP MESSAGE-----"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string_view(c.what) != "verify")
+            form->Memo1->setPlainText(QStringLiteral("plain words"));
+        box.setNextAnswer(MsgBxAnswerFirst); // the question, or the verdict's notice
+        if (c.symmetric)
+            box.setNextAnswer(MsgBxAnswerFirst, QStringLiteral("a symmetric passphrase"));
+        const qsizetype asked = box.answeredBoxes().size();
+        test::BusyProbe probe(*form, test::BusyProbe::Looks::Grey);
+        c.start();
+        EXPECT_TRUE(probe.faults.isEmpty()) << probe.faults.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(probe.steps.count(QStringLiteral("gpg")), 1)
+            << probe.steps.join(' ').toStdString();
+        EXPECT_EQ(box.answeredBoxes().size() - asked, c.symmetric ? 2 : 1);
+        EXPECT_TRUE(form->Memo1->toPlainText().contains(QLatin1String(c.result)))
+            << form->Memo1->toPlainText().toStdString();
+        EXPECT_FALSE(form->lifecycle().buttons().busy());
+    }
+}
+
+// The decryption's refused passphrase shows its notice for a pause and asks again; during the
+// pause a click on "Download Messages" used to start a download that emptied the work area.
+TEST_F(MintWindow, EveryStepOfTheDecryptionKeepsTheButtonsGreyThroughTheRefusedPassphrase)
+{
+    const QString plain = P + QStringLiteral("to-encrypt.txt");
+    test::writeAll(plain, "for the user only\n");
+    const QByteArray armoured = test::runTestGpg(
+        home.home(), {QStringLiteral("--armor"), QStringLiteral("--trust-model"),
+                      QStringLiteral("always"), QStringLiteral("--output"), QStringLiteral("-"),
+                      QStringLiteral("--encrypt"), QStringLiteral("-r"), user, plain});
+    QFile::remove(plain);
+    ASSERT_TRUE(armoured.startsWith("-----BEGIN PGP MESSAGE-----")) << armoured.toStdString();
+    form->Memo1->setPlainText(QString::fromLatin1(armoured));
+    box.setNextAnswer(MsgBxAnswerFirst, QStringLiteral("wrong passphrase"));
+    box.setNextAnswer(MsgBxAnswerFirst, QLatin1String(kUserPassphrase));
+    test::BusyProbe probe(*form, test::BusyProbe::Looks::Grey);
+    form->DecryptButton->click();
+
+    EXPECT_TRUE(probe.faults.isEmpty()) << probe.faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(probe.steps.contains(QStringLiteral("pause 2000")))
+        << probe.steps.join(' ').toStdString();
+    EXPECT_GE(probe.steps.count(QStringLiteral("gpg")), 2) << probe.steps.join(' ').toStdString();
+    EXPECT_TRUE(form->Memo1->toPlainText().contains(QLatin1String("for the user only")))
+        << form->Memo1->toPlainText().toStdString() << modalMessages().join('|').toStdString()
+        << probe.steps.join(' ').toStdString();
+    EXPECT_TRUE(form->DecryptButton->isEnabled());
 }
 
 TEST_F(MintWindow, AProgramEndDuringTheHeaderCheckLeavesNoSigningFileOrSenderLog)

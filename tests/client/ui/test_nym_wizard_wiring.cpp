@@ -1,5 +1,6 @@
 // The nym set-up on the real main window and its real boxes (answered by their test hooks): the
 // boxes are titled "Setup lorvik", and the start-up's key listing then finds the new key.
+#include "busy_probe.h"
 #include "credential_store.h"
 #include "local_msgbox.h"
 #include "modal_msgbox.h"
@@ -49,7 +50,16 @@ TEST_F(NymWizardOnTheWindow, FillsTheParamsAndTheStartUpFindsTheNewKey)
         box.setNextAnswer(MsgBxAnswerFirst, text);
     local.setNextAnswer(true);
 
-    runNymSetupWizard(*form, settings);
+    {
+        // Every child run and pause of the set-up holds every click of the window (the start-up
+        // around it keeps the buttons grey).
+        test::BusyProbe probe(*form, test::BusyProbe::Looks::Unchanged);
+        runNymSetupWizard(*form, settings);
+        EXPECT_TRUE(probe.faults.isEmpty()) << probe.faults.join(QLatin1Char('\n')).toStdString();
+        EXPECT_GE(probe.steps.count(QStringLiteral("gpg")), 2)
+            << probe.steps.join(' ').toStdString();
+    }
+    EXPECT_FALSE(form->lifecycle().buttons().busy());
 
     EXPECT_FALSE(form->clientState().StartupFailed);
     EXPECT_EQ(form->StaticSubjectEB->text(), QStringLiteral("our hsub"));

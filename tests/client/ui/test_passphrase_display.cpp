@@ -1,6 +1,7 @@
 #include "form_fixture.h"
 #include "ui/main_window.h"
 #include "ui/passphrase_panel.h"
+#include "ui/window_lifecycle.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -33,8 +34,10 @@ protected:
         const QString entry = form->MaskEdit2->text();
         seen.push_back({QString(entry.constData(), entry.size()), form->MaskEdit2->styleSheet(),
                         form->EnterPassphraseLabel2->text()});
+        busyDuringNotice = form->lifecycle().buttons().busy();
     }
     std::vector<Seen> seen;
+    bool busyDuringNotice = false;
 };
 
 // A gpg that signs nothing refuses every passphrase.
@@ -59,6 +62,26 @@ TEST_F(PassphraseDisplay, ARefusedAnswerStaysInTheRedEntryUntilTheNoticeEnds)
     EXPECT_TRUE(
         form->MaskEdit2->styleSheet().contains(QStringLiteral("background-color: #ffffff")));
     EXPECT_TRUE(form->PassphrasePanel2->isVisible());
+    EXPECT_TRUE(busyDuringNotice) << "a click during the test's notice could start an operation";
+}
+
+// While the panel asks, "Params" is not only unusable but looks it; it comes back with its look
+// when the panel goes.
+TEST_F(PassphraseDisplay, TheParamsButtonLooksDisabledWhileThePanelAsks)
+{
+    open();
+    form->DecryptOnly->setChecked(true);
+    ASSERT_TRUE(form->PassphrasePanel2->isVisible());
+    EXPECT_FALSE(form->ParamsButton->isEnabled());
+    EXPECT_TRUE(form->ParamsButton->font().italic());
+    EXPECT_TRUE(form->ParamsButton->styleSheet().contains(QStringLiteral("#808080")))
+        << form->ParamsButton->styleSheet().toStdString();
+
+    form->PassphraseCancel2->click();
+    EXPECT_TRUE(form->ParamsButton->isEnabled());
+    EXPECT_FALSE(form->ParamsButton->font().italic());
+    EXPECT_TRUE(form->ParamsButton->styleSheet().contains(QStringLiteral("#000080")))
+        << form->ParamsButton->styleSheet().toStdString();
 }
 
 // Shown over the open Params panel, the panel is opaque and on top: the Params row under it

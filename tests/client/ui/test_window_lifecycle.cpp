@@ -1,3 +1,4 @@
+#include "busy_probe.h"
 #include "credential_store.h"
 #include "keyboard_state.h"
 #include "local_msgbox.h"
@@ -170,6 +171,27 @@ TEST_F(Lifecycle, AHealthyStartConnectsAndBringsTheWatermarkIntoRange)
     EXPECT_TRUE(read("vesperline.ini").contains("SaveHighWaterMark_Text=4700\r\n"));
     ASSERT_TRUE(server.waitForClose(std::chrono::seconds(5)));
     EXPECT_EQ(server.commands().back(), "QUIT");
+}
+
+// "Download Messages" could be clicked during the connect delay and failed with "Not
+// Connected": every pause of the start-up, the connect delay included, finds the client busy and
+// every button grey, and no click starts anything; the buttons come back at its end.
+TEST_F(Lifecycle, EveryPauseOfTheStartUpKeepsTheButtonsGreyAndStartsNothing)
+{
+    writeIni();
+    auto form = makeForm();
+    {
+        test::BusyProbe probe(*form, test::BusyProbe::Looks::Grey);
+        start(*form);
+        EXPECT_TRUE(probe.faults.isEmpty()) << probe.faults.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(probe.steps, (QStringList{"pause 2000", "pause 1000", "pause 1000"}));
+    }
+    EXPECT_TRUE(boxes.empty()) << boxes.front().message.toStdString();
+    EXPECT_FALSE(form->clientState().StartupFailed);
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_FALSE(form->lifecycle().buttons().busy());
+    EXPECT_TRUE(form->GetHeadersButton->isEnabled());
+    EXPECT_TRUE(form->CloseButton1->isEnabled());
 }
 
 TEST_F(Lifecycle, APortOutOfRangeOrAControlCharacterIsRefusedBeforeAnyConnection)
@@ -408,11 +430,12 @@ TEST_F(Lifecycle, ClosingEndsTheTunnelKeepsTheWatermarkAndLeavesNoPlainText)
     form->DecryptOnly->setChecked(true);
 
     // A close during an operation waits for its end.
-    form->lifecycle().buttons().TempDisableBtns(true, true);
-    form->close();
-    EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(running->state(), QProcess::Running);
-    form->lifecycle().buttons().TempDisableBtns(false, false);
+    {
+        const ActionButtons::Operation operation(form->lifecycle().buttons());
+        form->close();
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(running->state(), QProcess::Running);
+    }
     QApplication::processEvents();
 
     EXPECT_FALSE(form->isVisible());
