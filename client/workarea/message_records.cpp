@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <utility>
 #include <vector>
 
 namespace vl {
@@ -16,28 +17,72 @@ constexpr QLatin1String kSentMark("MESSAGE SENT:");
 constexpr QLatin1String kBeginLine("-----BEGIN PGP MESSAGE-----");
 constexpr QLatin1String kEndLine("-----END PGP MESSAGE-----");
 constexpr qsizetype kArmourLineLength = 64;
-constexpr qsizetype kNeverJoinedAtEnd = 3;
+
+QStringView withoutTrailingBlanks(QStringView line)
+{
+    while (!line.isEmpty() && (line.back() == u' ' || line.back() == u'\t'))
+        line.chop(1);
+    return line;
+}
+
+bool isBeginLine(const QString& line)
+{
+    return withoutTrailingBlanks(line) == kBeginLine;
+}
 
 // A header line of the armour: a name without blanks, a colon and its value.
 bool isArmourHeader(const QString& line)
 {
-    static const QRegularExpression header(QStringLiteral("^[!-9;-~]+:"));
+    static const QRegularExpression header(QStringLiteral("^[!-9;-~]+:( |$)"));
     return header.match(line).hasMatch();
 }
 
-// The lines that nothing may be joined onto besides empty ones: every BEGIN line and the header
-// lines below it.
-std::vector<bool> joinBarriers(const QStringList& lines)
+// Where the data lines of a block end: at the checksum line ("=" and four base64 characters),
+// at any armour line (base64 holds no "-": the END line, or a BEGIN line of a block that
+// follows one left open) or at the end of the text.
+bool endsArmourData(const QString& line)
 {
-    std::vector<bool> barrier(size_t(lines.size()), false);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (!lines.at(i).contains(kBeginLine))
-            continue;
-        barrier[size_t(i)] = true;
-        for (qsizetype h = i + 1; h < lines.size() && isArmourHeader(lines.at(h)); ++h)
-            barrier[size_t(h)] = true;
+    const QStringView text = withoutTrailingBlanks(line);
+    if (text.startsWith(u"-----"))
+        return true;
+    if (text.size() != 5 || text.front() != u'=')
+        return false;
+    for (const QChar c : text.sliced(1))
+        if (!c.isLetterOrNumber() || c.unicode() > 0x7f)
+            if (c != u'+' && c != u'/')
+                return false;
+    return true;
+}
+
+// The data lines first..end-1 of one block, re-joined into out. Working upwards, a non-empty line
+// shorter than 64 characters is appended to the line above (a joined line is tested again with
+// its new length, so a run of pieces collapses); the last data line is never joined, nor is
+// anything joined onto an empty line or above the first data line. Each line of the result is
+// the run first..last of the lines it took in, so the whole block costs one pass.
+void rejoinData(QStringList& lines, qsizetype first, qsizetype end, QStringList& out)
+{
+    if (first >= end)
+        return;
+    std::vector<std::pair<qsizetype, qsizetype>> runs; // bottom-up
+    qsizetype last = end - 1;
+    qsizetype length = lines.at(last).size();
+    for (qsizetype i = end - 1; i > first; --i) {
+        const bool joined =
+            i != end - 1 && length > 0 && length < kArmourLineLength && !lines.at(i - 1).isEmpty();
+        if (!joined) {
+            runs.emplace_back(i, last);
+            last = i - 1;
+            length = 0;
+        }
+        length += lines.at(i - 1).size();
     }
-    return barrier;
+    runs.emplace_back(first, last);
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        QString line = std::move(lines[run->first]);
+        for (qsizetype i = run->first + 1; i <= run->second; ++i)
+            line += lines.at(i);
+        out.append(std::move(line));
+    }
 }
 
 RecordTransfer sentTransfer(const QStringList& lines, qsizetype caret)
@@ -131,16 +176,26 @@ RecordTransfer transferFromRecord(MessageRecord record, const QStringList& recor
 
 void rejoinWrappedArmourLines(QStringList& lines)
 {
-    const std::vector<bool> barrier = joinBarriers(lines);
-    // Joining line i removes it, so the lines above keep their places (and their barriers).
-    for (qsizetype i = lines.size() - 1 - kNeverJoinedAtEnd; i >= 1; --i) {
-        const QString line = lines.at(i);
-        if (line.isEmpty() || line == kBeginLine || line == kEndLine ||
-            line.size() >= kArmourLineLength || barrier[size_t(i - 1)] || lines.at(i - 1).isEmpty())
+    QStringList out;
+    out.reserve(lines.size());
+    const qsizetype count = lines.size();
+    qsizetype i = 0;
+    while (i < count) {
+        const bool begin = isBeginLine(lines.at(i));
+        out.append(std::move(lines[i++]));
+        if (!begin)
             continue;
-        lines[i - 1].append(line);
-        lines.removeAt(i);
+        while (i < count && isArmourHeader(lines.at(i)))
+            out.append(std::move(lines[i++]));
+        if (i < count && lines.at(i).isEmpty())
+            out.append(std::move(lines[i++]));
+        qsizetype end = i;
+        while (end < count && !endsArmourData(lines.at(end)))
+            ++end;
+        rejoinData(lines, i, end, out);
+        i = end;
     }
+    lines = std::move(out);
 }
 
 void dropTrailingEmptyLines(QStringList& lines)

@@ -57,12 +57,12 @@ struct RecordTransfer
 RecordTransfer transferFromRecord(MessageRecord record, const QStringList& recordLines,
                                   int caretLine);
 
-// Joins armour lines that a news path wrapped: working upwards from the fourth line from the end
-// to the second, a non-empty line shorter than 64 characters that is not exactly the BEGIN or
-// END line is appended to the line above it, so a run of pieces collapses into one line; the
-// last three lines are never joined. Nothing is ever joined onto a BEGIN line, an armour header
-// line ("Version: ...", directly below BEGIN) or an empty line (the one that ends the headers),
-// so the armour keeps its structure.
+// Joins armour lines that a news path wrapped, in the data lines of each "-----BEGIN PGP
+// MESSAGE-----" block only (after its header lines and the empty line, before the checksum line
+// and the END line): working upwards, a non-empty line shorter than 64 characters is appended to
+// the line above, so a run of pieces collapses into one line; the block's last data line is
+// never joined, nor is anything joined onto an empty line. Every other line, a clear-signed
+// message and what stands after the END line included, stays as it is. Linear in the text.
 void rejoinWrappedArmourLines(QStringList& lines);
 
 // Removes empty lines from the end.

@@ -387,6 +387,36 @@ TEST_F(DownloadTest, DecryptOnlyTriesEachFetchedBodyOfAnHSubLengthSubject)
     EXPECT_TRUE(view.events.contains("decrypt-only ended"));
 }
 
+// leafnode answers 430 to "ARTICLE <number>" for an article that went between the overview and
+// the fetch, and keeps answering so on the same connection: it is skipped as a 423 is, and
+// the articles after it are fetched and kept.
+TEST_F(DownloadTest, A430ForAnArticleNumberIsAMissingArticleAndTheRunGoesOn)
+{
+    view.wm = 1000;
+    add(1001, hSub(1), "5", "first");
+    add(1002, hSub(2), "5", "gone");
+    add(1003, hSub(3), "5", "third");
+    handler = [inner = group.handler()](const std::string& command) {
+        if (command == "ARTICLE 1002")
+            return test::Answer::send("430 No such article: 1002\r\n");
+        return inner(command);
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        view.rows.clear();
+        view.wm = 1000;
+        const DownloadResult result = run();
+        EXPECT_TRUE(result.completed);
+        EXPECT_TRUE(view.notices.isEmpty()) << view.notices.join('\n').toStdString();
+        EXPECT_EQ(result.found, 2);
+        EXPECT_EQ(view.wm, 1003);
+        ASSERT_EQ(store.size(), 2u);
+        EXPECT_EQ(store.messageText(1), "first");
+        EXPECT_EQ(store.messageText(2), "third");
+    }
+    EXPECT_EQ(server->connections(), 1);
+}
+
 TEST_F(DownloadTest, ATrialThatCannotWriteItsFilesEndsTheDownload)
 {
     settings.decryptOnly = true;
