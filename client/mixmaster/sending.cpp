@@ -83,12 +83,10 @@ QString sendHeadersPath()
 QStringList usableSendHeaders(const QByteArray& contents)
 {
     QStringList lines = fileLines(contents);
-    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        const QString& line = lines.at(i);
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) ||
-            line.startsWith(QLatin1Char('#')))
-            lines.removeAt(i);
-    }
+    lines.removeIf([](const QString& line) {
+        return line.isEmpty() || line.startsWith(QLatin1Char(';')) ||
+               line.startsWith(QLatin1Char('#'));
+    });
     const QString text = lines.join(QLatin1Char('\n'));
     for (const char* needed : {"To:", "Chain:", "Subject:"}) {
         if (!text.contains(QLatin1String(needed)))
@@ -106,12 +104,15 @@ QStringList usableSendHeaders(const QByteArray& contents)
 
 QStringList composeMixMessage(const QStringList& headers, const QStringList& message)
 {
-    QStringList lines = headers + message;
-    for (QString& line : lines)
-        line = trimControl(line);
-    for (qsizetype i = lines.size() - 1; i >= 1; --i) {
-        if (lines.at(i).isEmpty() && lines.at(i - 1).isEmpty())
-            lines.removeAt(i);
+    QStringList lines;
+    lines.reserve(headers.size() + message.size());
+    // A run of empty lines keeps its first.
+    for (const QStringList* part : {&headers, &message}) {
+        for (const QString& line : *part) {
+            QString trimmed = trimControl(line);
+            if (!trimmed.isEmpty() || lines.isEmpty() || !lines.constLast().isEmpty())
+                lines.append(std::move(trimmed));
+        }
     }
     for (qsizetype i = 1; i < lines.size(); ++i) {
         if (lines.at(i).contains(QLatin1String(kArmourLine)) && !lines.at(i - 1).isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "message.h"
 #include "news/overview_line.h"
+#include "text_decoding.h"
 
 namespace vl {
 namespace {
@@ -46,13 +47,15 @@ void DownloadedMessages::append(std::int64_t number, QByteArray body)
     records_.push_back({number, std::move(body)});
 }
 
-QString DownloadedMessages::messageText(int row) const
+QString DownloadedMessages::messageText(int row, bool* latin1) const
 {
+    if (latin1)
+        *latin1 = false;
     if (row < 1 || std::size_t(row) > records_.size())
         return {};
     const QByteArray& body = records_[std::size_t(row - 1)].body;
     const std::string_view text = trimControls(std::string_view(body.constData(), body.size()));
-    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+    return utf8OrLatin1(QByteArray::fromRawData(text.data(), qsizetype(text.size())), latin1);
 }
 
 QByteArrayList DownloadedMessages::receivedLines() const

@@ -11,7 +11,7 @@ namespace vl {
 class TIdMessage;
 
 // The messages of the last download, one record per grid row in row order: the article number
-// and the body as it came (each line followed by CR LF, one byte per character). Records are
+// and the body as it came (each line followed by CR LF), byte for byte. Records are
 // kept apart, so no body can change what another row shows, whatever text it holds.
 class DownloadedMessages
 {
@@ -30,9 +30,10 @@ public:
     const std::vector<Record>& records() const { return records_; }
 
     // The message of grid row (the first message row is 1), as the work area shows it: the
-    // body with every character of code 32 or below removed from both ends. Empty for a row
-    // without a record.
-    QString messageText(int row) const;
+    // body with every character of code 32 or below removed from both ends, read by the text
+    // rule (UTF-8 where valid, else Latin-1, which *latin1 tells). Empty for a row without a
+    // record.
+    QString messageText(int row, bool* latin1 = nullptr) const;
 
     // The lines a completed download appends to the received-messages file for its records, in
     // grid order: per record "Msg#: " and the number, then the body's lines. The body's first

@@ -25,6 +25,7 @@
 #include "ui/work_area_wiring.h"
 
 #include <QAction>
+#include <QTextDocument>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -563,6 +564,24 @@ void TForm1::changeEvent(QEvent* event)
         QTimer::singleShot(0, lifecycle_.get(), &WindowLifecycle::activated);
     else if (event->type() == QEvent::WindowStateChange && isMinimized())
         QTimer::singleShot(0, lifecycle_.get(), &WindowLifecycle::minimiseToTray);
+}
+
+QString memoText(const QPlainTextEdit& memo)
+{
+    QString text = memo.document()->toRawText();
+    for (QChar& c : text) {
+        switch (c.unicode()) {
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+        case 0xfdd0: // the beginning and end of a frame, which a plain-text memo never holds
+        case 0xfdd1:
+            c = u'\n';
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
 }
 
 } // namespace vl

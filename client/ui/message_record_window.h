@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "workarea/message_records.h"
 
 #include <QDialog>
@@ -68,11 +70,14 @@ private:
     void CaretLine();
     void ShowWorkLine(int line);
     void showStatus(const QString& text);
+    bool takesLatin1Lines(const RecordTransfer& transfer) const;
 
     MessageRecord record_;
     QPointer<QPlainTextEdit> workArea_;
     QPointer<TMsgBxDlg1> box_;
     int caretLine_ = 0;
+    // Which lines of the loaded record were Latin-1, while the memo holds them unedited.
+    std::vector<bool> latin1Lines_;
 };
 
 } // namespace vl

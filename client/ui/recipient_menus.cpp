@@ -124,7 +124,7 @@ void RecipientMenus::AddrMenuItemClick(QAction* item)
     // "(Sign)" is a check item of its own: its tick flips and nothing else happens.
     if (item == form_.Sign3)
         return;
-    const QString text = form_.Memo1->toPlainText();
+    const QString text = memoText(*form_.Memo1);
     if (!firstLineHoldsPgpMessage(text))
         saveWorkAreaCopy(text);
     form_.clientState().EncryptRecipient = item->data().toString();

@@ -3,6 +3,7 @@
 #include "process/scrub.h"
 #include "save_file.h"
 #include "startup/program_folder.h"
+#include "text_decoding.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -92,8 +93,9 @@ RecordTransfer sentTransfer(const QStringList& lines, qsizetype caret)
     QStringList taken{lines.at(caret)};
     for (qsizetype i = caret + 1; i < lines.size() && !lines.at(i).contains(kSentMark); ++i)
         taken.append(lines.at(i));
+    const int source = int(taken.size());
     dropTrailingEmptyLines(taken);
-    return {RecordTransfer::Transferred, taken};
+    return {RecordTransfer::Transferred, taken, source};
 }
 
 RecordTransfer receivedTransfer(const QStringList& lines, qsizetype caret)
@@ -106,9 +108,10 @@ RecordTransfer receivedTransfer(const QStringList& lines, qsizetype caret)
         if (lines.at(i).contains(kEndLine))
             break;
     }
+    const int source = int(taken.size());
     rejoinWrappedArmourLines(taken);
     dropTrailingEmptyLines(taken);
-    return {RecordTransfer::Transferred, taken};
+    return {RecordTransfer::Transferred, taken, source};
 }
 
 } // namespace
@@ -140,13 +143,32 @@ QString messageRecordPath(MessageRecord record)
     return programFolder() + messageRecordTexts(record).file;
 }
 
-std::optional<QString> loadMessageRecord(const QString& path)
+std::optional<QString> loadMessageRecord(const QString& path, std::vector<bool>* latin1Lines)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QString text = QString::fromUtf8(file.readAll());
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    const QByteArray bytes = file.readAll();
+    if (latin1Lines)
+        latin1Lines->clear();
+    QString text;
+    text.reserve(bytes.size());
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype lf = bytes.indexOf('\n', start);
+        qsizetype end = lf < 0 ? bytes.size() : lf;
+        if (lf >= 0 && end > start && bytes.at(end - 1) == '\r')
+            --end;
+        bool latin1 = false;
+        text += utf8OrLatin1(QByteArray::fromRawData(bytes.constData() + start, end - start),
+                             &latin1);
+        if (latin1Lines)
+            latin1Lines->push_back(latin1);
+        if (lf < 0)
+            break;
+        text += QLatin1Char('\n');
+        start = lf + 1;
+    }
     return text;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 namespace vl {
 
@@ -28,8 +29,11 @@ struct MessageRecordTexts
 const MessageRecordTexts& messageRecordTexts(MessageRecord record);
 QString messageRecordPath(MessageRecord record); // P + the record's file
 
-// The record's text with LF line ends; nothing when the file does not exist or cannot be read.
-std::optional<QString> loadMessageRecord(const QString& path);
+// The record's text with LF line ends, each line read by the text rule (UTF-8 where valid, else
+// Latin-1: records of several downloads may differ), *latin1Lines (when given) telling which
+// lines were Latin-1; nothing when the file does not exist or cannot be read.
+std::optional<QString> loadMessageRecord(const QString& path,
+                                         std::vector<bool>* latin1Lines = nullptr);
 
 // "Clear All": the file is replaced by an empty one, atomically; false with the reason.
 bool emptyMessageRecord(const QString& path, QString& error);
@@ -48,6 +52,7 @@ struct RecordTransfer
     };
     Outcome outcome = NoLine;
     QStringList lines;
+    int sourceLines = 0; // how many record lines, from the clicked one on, it took
 };
 
 // Sent: any line without "MESSAGE SENT:" starts a transfer, which runs to the line before the
