@@ -3,7 +3,6 @@
 #include "process/scrub.h"
 #include "secure_memory.h"
 #include "startup/startup_steps.h"
-
 #include "text_decoding.h"
 
 #include <QCryptographicHash>

@@ -25,7 +25,6 @@
 #include "ui/work_area_wiring.h"
 
 #include <QAction>
-#include <QTextDocument>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -41,6 +40,7 @@
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <limits>
 

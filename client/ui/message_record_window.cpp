@@ -2,11 +2,11 @@
 
 #include "colour.h"
 #include "gpg/work_area_files.h"
-#include "ui/main_window.h"
 #include "modal_msgbox.h"
 #include "msgbox_kinds.h"
 #include "pause.h"
 #include "ui/design_colours.h"
+#include "ui/main_window.h"
 #include "ui/modal_box_ask.h"
 #include "ui/window_position.h"
 

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <vector>
-
 #include "workarea/message_records.h"
 
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <vector>
 
 class QAction;
 class QFrame;

@@ -160,8 +160,8 @@ std::optional<QString> loadMessageRecord(const QString& path, std::vector<bool>*
         if (lf >= 0 && end > start && bytes.at(end - 1) == '\r')
             --end;
         bool latin1 = false;
-        text += utf8OrLatin1(QByteArray::fromRawData(bytes.constData() + start, end - start),
-                             &latin1);
+        text +=
+            utf8OrLatin1(QByteArray::fromRawData(bytes.constData() + start, end - start), &latin1);
         if (latin1Lines)
             latin1Lines->push_back(latin1);
         if (lf < 0)
