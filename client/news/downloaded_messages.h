@@ -39,8 +39,11 @@ public:
     // grid order: per record "Msg#: " and the number, then the body's lines. The body's first
     // line stays on the "Msg#: " line unless it begins with the armour's BEGIN line; a line
     // that holds the BEGIN line after its first character is split before it; a body line that
-    // holds ":::" after its first character is left out. Nothing a body holds becomes a
-    // "Msg#: " line.
+    // holds ":::" after its first character is left out. Nothing a body holds reads back as a
+    // line of the file's own: a body line that begins, after any ">", with "Msg#: " or
+    // "Download date: " gets one ">" more in front, and so does a first line that begins with
+    // a digit or ">" (or is empty while more lines follow), so the number ends where it did.
+    // A reader takes one ">" off each such line.
     QByteArrayList receivedLines() const;
 
 private:
@@ -48,5 +51,10 @@ private:
 };
 
 inline constexpr char kReceivedRecordPrefix[] = "Msg#: ";
+inline constexpr char kReceivedDatePrefix[] = "Download date: ";
+
+// A line of the received-messages file that a body line may not be as it stands: after any
+// ">", one of the file's own line beginnings.
+bool needsReceivedEscape(QByteArrayView line);
 
 } // namespace vl

@@ -98,13 +98,28 @@ RecordTransfer sentTransfer(const QStringList& lines, qsizetype caret)
     return {RecordTransfer::Transferred, taken, source};
 }
 
+// A download marks a body line that would read as one of the file's own ("Msg#: ", "Download
+// date: ", after any ">") with one ">" more; the transfer takes it off again.
+QString unescapedBodyLine(const QString& line)
+{
+    qsizetype quotes = 0;
+    while (quotes < line.size() && line.at(quotes) == u'>')
+        ++quotes;
+    if (quotes == 0)
+        return line;
+    const QStringView rest = QStringView(line).sliced(quotes);
+    if (rest.startsWith(u"Msg#: ") || rest.startsWith(u"Download date: "))
+        return line.sliced(1);
+    return line;
+}
+
 RecordTransfer receivedTransfer(const QStringList& lines, qsizetype caret)
 {
     if (!lines.at(caret).contains(kBeginLine))
         return {RecordTransfer::Refused, {}};
     QStringList taken;
     for (qsizetype i = caret; i < lines.size(); ++i) {
-        taken.append(lines.at(i));
+        taken.append(i == caret ? lines.at(i) : unescapedBodyLine(lines.at(i)));
         if (lines.at(i).contains(kEndLine))
             break;
     }

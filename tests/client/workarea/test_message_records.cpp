@@ -148,6 +148,26 @@ INSTANTIATE_TEST_SUITE_P(
         TransferCase{"beyond the record nothing happens", 99, RecordTransfer::NoLine, {}}),
     [](const auto& info) { return vl::test::testNameFrom(info.param.what); });
 
+// The download marks a body line that reads as a line of the file's own with one ">" more; the
+// transfer takes it off again, and leaves every other line as it stands.
+TEST(ReceivedTransfer, TakesOffTheMarkOfLinesThatReadAsTheFilesOwn)
+{
+    const QStringList record{QStringLiteral("Msg#: 5"),
+                             kBegin,
+                             QStringLiteral(">Msg#: 5"),
+                             QStringLiteral(">>Download date: 01/02/2026"),
+                             QStringLiteral("> plain quote"),
+                             QStringLiteral("=abcd"),
+                             kEnd};
+    const RecordTransfer got = vl::transferFromRecord(MessageRecord::Received, record, 1);
+    ASSERT_EQ(got.outcome, RecordTransfer::Transferred);
+    EXPECT_EQ(got.lines,
+              (QStringList{kBegin, QStringLiteral("Msg#: 5"),
+                           QStringLiteral(">Download date: 01/02/2026"),
+                           QStringLiteral("> plain quote"), QStringLiteral("=abcd"), kEnd}));
+    EXPECT_EQ(got.sourceLines, 6);
+}
+
 struct RejoinCase
 {
     const char* what;
