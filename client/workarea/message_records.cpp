@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -38,21 +39,21 @@ bool isArmourHeader(const QString& line)
     return header.match(line).hasMatch();
 }
 
-// Where the data lines of a block end: at the checksum line ("=" and four base64 characters),
-// at any armour line (base64 holds no "-": the END line, or a BEGIN line of a block that
-// follows one left open) or at the end of the text.
-bool endsArmourData(const QString& line)
+bool isBase64(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+           c == u'+' || c == u'/' || c == u'=';
+}
+
+// A data line of a block: base64 (an empty line too, which nothing is joined onto), but not the
+// checksum line ("=" and four base64 characters). Anything else, the END line first of all, ends
+// the data, so a join never makes a line that reads as anything but data.
+bool isArmourData(const QString& line)
 {
     const QStringView text = withoutTrailingBlanks(line);
-    if (text.startsWith(u"-----"))
-        return true;
-    if (text.size() != 5 || text.front() != u'=')
+    if (text.size() == 5 && text.front() == u'=')
         return false;
-    for (const QChar c : text.sliced(1))
-        if (!c.isLetterOrNumber() || c.unicode() > 0x7f)
-            if (c != u'+' && c != u'/')
-                return false;
-    return true;
+    return std::all_of(text.begin(), text.end(), isBase64);
 }
 
 // The data lines first..end-1 of one block, re-joined into out. Working upwards, a non-empty line
@@ -227,7 +228,7 @@ void rejoinWrappedArmourLines(QStringList& lines)
         if (i < count && lines.at(i).isEmpty())
             out.append(std::move(lines[i++]));
         qsizetype end = i;
-        while (end < count && !endsArmourData(lines.at(end)))
+        while (end < count && isArmourData(lines.at(end)))
             ++end;
         rejoinData(lines, i, end, out);
         i = end;

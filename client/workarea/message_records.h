@@ -63,8 +63,8 @@ RecordTransfer transferFromRecord(MessageRecord record, const QStringList& recor
                                   int caretLine);
 
 // Joins armour lines that a news path wrapped, in the data lines of each "-----BEGIN PGP
-// MESSAGE-----" block only (after its header lines and the empty line, before the checksum line
-// and the END line): working upwards, a non-empty line shorter than 64 characters is appended to
+// MESSAGE-----" block only (the base64 lines after its header lines and the empty line, before
+// the checksum line and the END line): working upwards, a non-empty line shorter than 64 characters is appended to
 // the line above, so a run of pieces collapses into one line; the block's last data line is
 // never joined, nor is anything joined onto an empty line. Every other line, a clear-signed
 // message and what stands after the END line included, stays as it is. Linear in the text.
