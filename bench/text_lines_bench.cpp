@@ -1,7 +1,8 @@
 // The readers of long texts the user or the server supplies, at 1 and 16 MiB: the re-join of
-// wrapped armour lines, the send's header check and the composition of the message for mix.
-// Each is measured against a floor in the same run: the least any pass over those lines costs
-// (the same text split into its lines and joined again, or the lines copied).
+// wrapped armour lines, the send's header check, the composition of the message for mix, and
+// the line reading of the mint and of a record file (CR LF line ends). Each is measured against
+// a floor in the same run: the least any pass over those lines costs (the lines copied, the
+// file read into lines, the text copied).
 
 #include "mixmaster/sending.h"
 #include "mixmaster/work_area_lines.h"
@@ -9,8 +10,10 @@
 #include "workarea/message_records.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -144,8 +147,66 @@ void CompositionFloor(benchmark::State& state)
     copyFloor(state, kHeaders + message(state.range(0) * kMiB));
 }
 
+// A text of short lines with CR LF line ends, as the mint reads the work area and files.
+QString crLfText(qsizetype bytes)
+{
+    return QStringLiteral("a short line\r\n").repeated(bytes / 14 + 1);
+}
+
+void MintLineReading(benchmark::State& state)
+{
+    const QString text = crLfText(state.range(0) * kMiB);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vl::workAreaLines(text));
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+
+// The floor: the text split at its LF alone.
+void MintLineFloor(benchmark::State& state)
+{
+    const QString text = crLfText(state.range(0) * kMiB);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(text.split(QLatin1Char('\n')));
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+
+QString recordFile(const QTemporaryDir& dir, qsizetype bytes)
+{
+    const QString path = dir.filePath(QStringLiteral("ReceivedMsgs.txt"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QByteArray("a short line\r\n").repeated(bytes / 14 + 1));
+    return path;
+}
+
+void RecordLoad(benchmark::State& state)
+{
+    const QTemporaryDir dir;
+    const QString path = recordFile(dir, state.range(0) * kMiB);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vl::loadMessageRecord(path));
+    state.SetBytesProcessed(state.iterations() * QFile(path).size());
+}
+
+// The floor: the file read and decoded whole.
+void RecordLoadFloor(benchmark::State& state)
+{
+    const QTemporaryDir dir;
+    const QString path = recordFile(dir, state.range(0) * kMiB);
+    for (auto _ : state) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            benchmark::DoNotOptimize(QString::fromUtf8(file.readAll()));
+    }
+    state.SetBytesProcessed(state.iterations() * QFile(path).size());
+}
+
 } // namespace
 
+BENCHMARK(MintLineReading)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(MintLineFloor)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecordLoad)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecordLoadFloor)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(RejoinWrapped)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(RejoinShortLines)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(RejoinFloor)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
@@ -164,6 +225,10 @@ int main(int argc, char** argv)
         pairs.emplace_back("SendHeaderCheck" + s, "SendHeaderFloor" + s);
         pairs.emplace_back("Composition" + s, "CompositionFloor" + s);
     }
+    pairs.emplace_back("MintLineReading/1", "MintLineFloor/1");
+    pairs.emplace_back("MintLineReading/16", "MintLineFloor/16");
+    pairs.emplace_back("RecordLoad/1", "RecordLoadFloor/1");
+    pairs.emplace_back("RecordLoad/32", "RecordLoadFloor/32");
     // Linear: the 16 MiB run takes about 16 times the 1 MiB run.
     pairs.emplace_back("RejoinShortLines/1", "RejoinShortLines/16");
     pairs.emplace_back("SendHeaderCheck/1", "SendHeaderCheck/16");

@@ -2,6 +2,7 @@
 
 #include "process/scrub.h"
 #include "save_file.h"
+#include "secure_memory.h"
 #include "startup/program_folder.h"
 #include "text_decoding.h"
 
@@ -167,6 +168,15 @@ std::optional<QString> loadMessageRecord(const QString& path, std::vector<bool>*
     const QByteArray bytes = file.readAll();
     if (latin1Lines)
         latin1Lines->clear();
+    // Valid UTF-8 as a whole is valid UTF-8 line by line: one pass decodes it all.
+    bool anyLatin1 = false;
+    QString whole = utf8OrLatin1(bytes, &anyLatin1);
+    if (!anyLatin1) {
+        if (latin1Lines)
+            latin1Lines->assign(std::size_t(bytes.count('\n') + 1), false);
+        return withLfLineEnds(std::move(whole));
+    }
+    wipe(whole);
     QString text;
     text.reserve(bytes.size());
     qsizetype start = 0;
