@@ -7,6 +7,7 @@
 #include "startup/param_file.h"
 #include "startup/program_folder.h"
 #include "termination.h"
+#include "text_decoding.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -261,7 +262,7 @@ void MixSend(SendView& view, bool mailVerifyOn)
         }
 
         lines << QStringLiteral("Error - message not sent ") + timeStamp(view.now());
-        addLines(lines, QStringLiteral("\n") + QString::fromUtf8(readFile(mailoutPath())));
+        addLines(lines, QStringLiteral("\n") + utf8OrLatin1(readFile(mailoutPath())));
         show(view, lines);
         view.caretToStart();
         if (!view.ask(
