@@ -136,7 +136,7 @@ void MessageGrid::StringGrid1SelectCell(int row)
         return;
     ClientState& state = form_.clientState();
     if (!form_.Memo1->document()->isEmpty())
-        state.UndoText = form_.Memo1->toPlainText();
+        state.UndoText = memoText(*form_.Memo1);
     markRowShown(state.UnreadRowSet, state.CurrentRowSet, row);
     form_.StringGrid1->viewport()->update();
 

@@ -125,7 +125,7 @@ bool WorkAreaWiring::eventFilter(QObject* watched, QEvent* event)
 
 void WorkAreaWiring::ClearWorkArea1Click()
 {
-    QString text = form_.Memo1->toPlainText();
+    QString text = memoText(*form_.Memo1);
     ClearWorkArea(text, form_.clientState().UndoText);
     form_.Memo1->clear();
 }

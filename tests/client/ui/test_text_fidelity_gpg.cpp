@@ -51,6 +51,17 @@ QByteArray withCrLf(const QByteArray& text)
     return body;
 }
 
+// The memo's text as it holds it: the editor's plain-text query would make the no-break space a
+// blank, and a signed text with one would no longer verify.
+TEST(MemoText, KeepsEveryCharacterAndGivesLfLineBreaks)
+{
+    QPlainTextEdit memo;
+    const QString text = QStringLiteral("caf\u00e9\u00a0\u00a35\n\nline\u2028break\n\ufeffend");
+    memo.setPlainText(text);
+    EXPECT_EQ(memoText(memo), QString(text).replace(QChar::LineSeparator, QLatin1Char('\n')));
+    EXPECT_NE(memo.toPlainText(), memoText(memo));
+}
+
 class TextFidelity : public ::testing::Test
 {
 protected:
