@@ -1,5 +1,7 @@
 #include "stat_sources.h"
 
+#include "text_decoding.h"
+
 #include <QFile>
 
 namespace vl {
@@ -22,7 +24,7 @@ std::optional<QStringList> readTextLines(const QString& path)
     QString text = QString::fromUtf8(file.readAll());
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text = withLfLineEnds(std::move(text));
     if (text.isEmpty())
         return QStringList();
     if (text.endsWith(QLatin1Char('\n')))

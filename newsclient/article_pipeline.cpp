@@ -12,6 +12,9 @@ namespace {
 
 constexpr int kArticleFollows = 220;
 constexpr int kNoSuchArticle = 423;
+// What some servers (leafnode among them) answer for a number whose article went between the
+// overview and the fetch; for a number it can only mean the same as 423.
+constexpr int kNoSuchArticleId = 430;
 constexpr int kLoginRequired = 480;
 constexpr int kLoginRequiredToo = 450;
 // Requests written at once when the window has room for them.
@@ -121,14 +124,15 @@ ArticlePipeline::Reply ArticlePipeline::Next(TIdMessage& msg, std::int64_t& numb
     sendThrough(request.end);
     m_inFlight.pop_front();
     number = request.number;
-    int code =
-        m_nntp.NntpReadReply({kArticleFollows, kNoSuchArticle, kLoginRequired, kLoginRequiredToo});
+    int code = m_nntp.NntpReadReply(
+        {kArticleFollows, kNoSuchArticle, kNoSuchArticleId, kLoginRequired, kLoginRequiredToo});
     if (code == kLoginRequired || code == kLoginRequiredToo) {
         // The requests after it met the same answer: they go again once logged in.
         takeBackInFlight();
-        code = m_nntp.NntpSendCommand(articleCommand(number), {kArticleFollows, kNoSuchArticle});
+        code = m_nntp.NntpSendCommand(articleCommand(number),
+                                      {kArticleFollows, kNoSuchArticle, kNoSuchArticleId});
     }
-    if (code == kNoSuchArticle) {
+    if (code == kNoSuchArticle || code == kNoSuchArticleId) {
         msg.Clear();
         return Reply::NoSuchArticle;
     }

@@ -34,7 +34,8 @@ public:
     enum class Reply
     {
         Article,       // msg holds the article
-        NoSuchArticle, // 423: msg is emptied, so no earlier article stands in for this one
+        NoSuchArticle, // 423 (or 430 for the number): msg is emptied, so no earlier article stands
+                       // in for this one
         End            // the source is exhausted and every reply has been read
     };
 

@@ -362,7 +362,10 @@ void TIdNNTP::NntpForEachOverviewBlock(std::int64_t first, std::int64_t last,
 
 bool TIdNNTP::NntpFetchArticle(TIdMessage& msg, std::int64_t number)
 {
-    if (NntpSendCommand("ARTICLE " + std::to_string(number), {220, 423}) == 423)
+    // 430 ("no such article") for a number is a missing article too: some servers give it for
+    // one that went between the overview and the fetch.
+    const int code = NntpSendCommand("ARTICLE " + std::to_string(number), {220, 423, 430});
+    if (code == 423 || code == 430)
         return false;
     NntpReadArticle(msg);
     return true;

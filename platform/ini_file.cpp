@@ -10,14 +10,6 @@ namespace {
 
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
-bool fitsLatin1(const QString& text)
-{
-    for (const QChar c : text)
-        if (c.unicode() > 0xff)
-            return false;
-    return true;
-}
-
 } // namespace
 
 bool IniFile::load(const QString& path)
@@ -65,7 +57,7 @@ bool IniFile::load(const QString& path)
 
 QByteArray IniFile::encode(const QString& text) const
 {
-    return latin1_ && fitsLatin1(text) ? text.toLatin1() : text.toUtf8();
+    return textBytes(text, latin1_);
 }
 
 bool IniFile::save(const QString& path)
@@ -79,6 +71,10 @@ bool IniFile::save(const QString& path)
             out += "\r\n";
         }
     }
+    // Only a mark the file began with is one: a first line that begins with those bytes (after
+    // the line above it was removed) would be read back as a mark, so a real mark goes before it.
+    if (bom_.isEmpty() && out.startsWith(kUtf8Bom))
+        out.prepend(kUtf8Bom);
     const SaveResult saved = saveFile(path, out);
     error_ = saved.error;
     return saved.ok;

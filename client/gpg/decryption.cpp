@@ -162,10 +162,12 @@ QStringList reduceHeaders(const QStringList& lines)
 {
     if (lines.isEmpty() || lines.first().contains(QLatin1String(kPgpMessageBegin)))
         return lines;
-    QStringList reduced = lines;
-    for (qsizetype i = headerEnd(lines) - 1; i >= 0; --i) {
-        if (headerKey(reduced.at(i)) == 0)
-            reduced.removeAt(i);
+    const qsizetype headersEnd = headerEnd(lines);
+    QStringList reduced;
+    reduced.reserve(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i >= headersEnd || headerKey(lines.at(i)) != 0)
+            reduced.append(lines.at(i));
     }
     if (reduced.size() < kSortedHeaderLines)
         return lines;

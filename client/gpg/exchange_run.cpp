@@ -12,10 +12,12 @@ namespace vl {
 
 QString exchangeText(const QByteArray& bytes)
 {
-    QString text = utf8OrLatin1(bytes);
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    bool latin1 = false;
+    QString text = withLfLineEnds(utf8OrLatin1(bytes, &latin1));
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
+    if (latin1)
+        rememberLatin1Text(text);
     return text;
 }
 

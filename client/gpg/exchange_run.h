@@ -11,7 +11,7 @@ namespace vl {
 
 // The exchange files are written as work_area_files writes the work area. A file's lines as the
 // work area shows them: CR LF or LF line ends, no empty line for the last line end; UTF-8, or
-// Latin-1 where the bytes are not UTF-8.
+// Latin-1 where the bytes are not UTF-8 (remembered, so that the text goes back as it came).
 QString exchangeText(const QByteArray& bytes);
 
 std::optional<QString> readExchangeFile(const QString& path, QString* error = nullptr);

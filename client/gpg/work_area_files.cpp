@@ -3,22 +3,62 @@
 #include "process/scrub.h"
 #include "secure_memory.h"
 #include "startup/startup_steps.h"
+#include "text_decoding.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <algorithm>
+#include <deque>
 
 namespace vl {
+namespace {
+
+constexpr std::size_t kRememberedTexts = 16;
+
+QByteArray digestOf(const QString& text)
+{
+    return QCryptographicHash::hash(
+        QByteArrayView(reinterpret_cast<const char*>(text.constData()), text.size() * 2),
+        QCryptographicHash::Sha256);
+}
+
+// GUI thread only, as every operation on the work area.
+std::deque<QByteArray>& latin1Digests()
+{
+    static std::deque<QByteArray> digests;
+    return digests;
+}
+
+bool readAsLatin1(const QString& text)
+{
+    const std::deque<QByteArray>& digests = latin1Digests();
+    if (digests.empty())
+        return false;
+    const QByteArray digest = digestOf(text);
+    return std::find(digests.begin(), digests.end(), digest) != digests.end();
+}
+
+} // namespace
+
+void rememberLatin1Text(const QString& text)
+{
+    std::deque<QByteArray>& digests = latin1Digests();
+    digests.push_back(digestOf(text));
+    if (digests.size() > kRememberedTexts)
+        digests.pop_front();
+}
 
 QByteArray workAreaFileBytes(const QString& text)
 {
     if (text.isEmpty())
         return {};
-    QByteArray utf8 = text.toUtf8();
-    const qsizetype breaks = utf8.count('\n');
-    const bool closed = utf8.endsWith('\n');
+    QByteArray encoded = textBytes(text, readAsLatin1(text));
+    const qsizetype breaks = encoded.count('\n');
+    const bool closed = encoded.endsWith('\n');
     // Built at its final size, so no reallocation leaves an unwiped copy of the text behind.
-    QByteArray bytes(utf8.size() + breaks + (closed ? 0 : 2), Qt::Uninitialized);
+    QByteArray bytes(encoded.size() + breaks + (closed ? 0 : 2), Qt::Uninitialized);
     qsizetype at = 0;
-    for (const char c : std::as_const(utf8)) {
+    for (const char c : std::as_const(encoded)) {
         if (c == '\n')
             bytes[at++] = '\r';
         bytes[at++] = c;
@@ -27,7 +67,7 @@ QByteArray workAreaFileBytes(const QString& text)
         bytes[at++] = '\r';
         bytes[at++] = '\n';
     }
-    wipe(utf8);
+    wipe(encoded);
     return bytes;
 }
 

@@ -10,6 +10,7 @@
 #include "secure_memory.h"
 #include "startup/param_file.h"
 #include "startup/program_folder.h"
+#include "text_decoding.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -125,7 +126,7 @@ void signAndSend(MintView& view, const MintOptions& options, const ClientState& 
         if (outcome == GpgOutcome::Succeeded && result.process.exitedCleanly() &&
             QFile::exists(signedFile)) {
             QStringList lines = fileLines(readFile(signedFile));
-            addTrailers(lines, QString::fromUtf8(readFile(mintTrailersPath())));
+            addTrailers(lines, utf8OrLatin1(readFile(mintTrailersPath())));
             show(view, lines);
             view.caretToStart();
             MixSend(view, options.mailVerifyOn);

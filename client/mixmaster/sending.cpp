@@ -7,6 +7,7 @@
 #include "startup/param_file.h"
 #include "startup/program_folder.h"
 #include "termination.h"
+#include "text_decoding.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -83,12 +84,10 @@ QString sendHeadersPath()
 QStringList usableSendHeaders(const QByteArray& contents)
 {
     QStringList lines = fileLines(contents);
-    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        const QString& line = lines.at(i);
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) ||
-            line.startsWith(QLatin1Char('#')))
-            lines.removeAt(i);
-    }
+    lines.removeIf([](const QString& line) {
+        return line.isEmpty() || line.startsWith(QLatin1Char(';')) ||
+               line.startsWith(QLatin1Char('#'));
+    });
     const QString text = lines.join(QLatin1Char('\n'));
     for (const char* needed : {"To:", "Chain:", "Subject:"}) {
         if (!text.contains(QLatin1String(needed)))
@@ -106,12 +105,15 @@ QStringList usableSendHeaders(const QByteArray& contents)
 
 QStringList composeMixMessage(const QStringList& headers, const QStringList& message)
 {
-    QStringList lines = headers + message;
-    for (QString& line : lines)
-        line = trimControl(line);
-    for (qsizetype i = lines.size() - 1; i >= 1; --i) {
-        if (lines.at(i).isEmpty() && lines.at(i - 1).isEmpty())
-            lines.removeAt(i);
+    QStringList lines;
+    lines.reserve(headers.size() + message.size());
+    // A run of empty lines keeps its first.
+    for (const QStringList* part : {&headers, &message}) {
+        for (const QString& line : *part) {
+            QString trimmed = trimControl(line);
+            if (!trimmed.isEmpty() || lines.isEmpty() || !lines.constLast().isEmpty())
+                lines.append(std::move(trimmed));
+        }
     }
     for (qsizetype i = 1; i < lines.size(); ++i) {
         if (lines.at(i).contains(QLatin1String(kArmourLine)) && !lines.at(i - 1).isEmpty()) {
@@ -260,7 +262,7 @@ void MixSend(SendView& view, bool mailVerifyOn)
         }
 
         lines << QStringLiteral("Error - message not sent ") + timeStamp(view.now());
-        addLines(lines, QStringLiteral("\n") + QString::fromUtf8(readFile(mailoutPath())));
+        addLines(lines, QStringLiteral("\n") + utf8OrLatin1(readFile(mailoutPath())));
         show(view, lines);
         view.caretToStart();
         if (!view.ask(

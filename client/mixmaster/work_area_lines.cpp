@@ -1,14 +1,14 @@
 #include "mixmaster/work_area_lines.h"
 
+#include "text_decoding.h"
+
 namespace vl {
 
 QStringList workAreaLines(const QString& text)
 {
     if (text.isEmpty())
         return {};
-    QString plain = text;
-    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    return plain.split(QLatin1Char('\n'));
+    return withLfLineEnds(text).split(QLatin1Char('\n'));
 }
 
 QString workAreaText(const QStringList& lines)
@@ -18,8 +18,7 @@ QString workAreaText(const QStringList& lines)
 
 void addLines(QStringList& lines, const QString& text)
 {
-    QString plain = text;
-    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QString plain = withLfLineEnds(text);
     if (plain.endsWith(QLatin1Char('\n')))
         plain.chop(1);
     lines += plain.split(QLatin1Char('\n'));
@@ -29,7 +28,7 @@ QStringList fileLines(const QByteArray& contents)
 {
     QStringList lines;
     if (!contents.isEmpty())
-        addLines(lines, QString::fromUtf8(contents));
+        addLines(lines, utf8OrLatin1(contents));
     return lines;
 }
 

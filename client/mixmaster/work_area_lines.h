@@ -17,7 +17,8 @@ QString workAreaText(const QStringList& lines);
 // line.
 void addLines(QStringList& lines, const QString& text);
 
-// The lines of a text file: UTF-8, CR LF or LF, the last line end closing the last line.
+// The lines of a text file: UTF-8 where valid, else Latin-1; CR LF or LF, the last line end
+// closing the last line.
 QStringList fileLines(const QByteArray& contents);
 // Each line followed by CR LF.
 QByteArray fileBytes(const QStringList& lines);

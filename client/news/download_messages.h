@@ -28,7 +28,7 @@ public:
     enum class Article
     {
         Fetched, // msg holds the article
-        Missing, // the server no longer has it (423); msg is empty
+        Missing, // the server no longer has it (423, or 430 for the number); msg is empty
         Failed   // connection lost, time limit, refused: the reason is in error
     };
     using BlockHandler = CheckServer::BlockHandler;

@@ -2,23 +2,39 @@
 
 #include "message.h"
 #include "news/overview_line.h"
+#include "text_decoding.h"
+
+#include <cctype>
 
 namespace vl {
 namespace {
 
 constexpr char kArmourBegin[] = "-----BEGIN PGP MESSAGE-----";
 
-// A line the received-messages file leaves out: it held the old closing marker's ":::" after
+// A line the received-messages file leaves out: it holds ":::" (the old closing marker) after
 // its first character.
 bool leftOut(QByteArrayView line)
 {
-    return line.indexOf(":::") > 0;
+    return line.indexOf(":::", 1) >= 0;
+}
+
+QByteArray escaped(QByteArrayView line)
+{
+    return needsReceivedEscape(line) ? '>' + line.toByteArray() : line.toByteArray();
+}
+
+// The first line follows the number: marked where the number would not end where it does.
+bool headNeedsEscape(QByteArrayView head, bool moreLines)
+{
+    if (head.isEmpty())
+        return moreLines;
+    return std::isdigit(static_cast<unsigned char>(head[0])) || head[0] == '>';
 }
 
 void appendBodyPart(QByteArrayList& out, QByteArrayView part)
 {
     if (!leftOut(part))
-        out.append(part.toByteArray());
+        out.append(escaped(part));
 }
 
 // A body line, split once before a BEGIN line that stands after its first character (a quoted
@@ -46,13 +62,24 @@ void DownloadedMessages::append(std::int64_t number, QByteArray body)
     records_.push_back({number, std::move(body)});
 }
 
-QString DownloadedMessages::messageText(int row) const
+QString DownloadedMessages::messageText(int row, bool* latin1) const
 {
+    if (latin1)
+        *latin1 = false;
     if (row < 1 || std::size_t(row) > records_.size())
         return {};
     const QByteArray& body = records_[std::size_t(row - 1)].body;
     const std::string_view text = trimControls(std::string_view(body.constData(), body.size()));
-    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+    return utf8OrLatin1(QByteArray::fromRawData(text.data(), qsizetype(text.size())), latin1);
+}
+
+bool needsReceivedEscape(QByteArrayView line)
+{
+    qsizetype quotes = 0;
+    while (quotes < line.size() && line[quotes] == '>')
+        ++quotes;
+    const QByteArrayView rest = line.sliced(quotes);
+    return rest.startsWith(kReceivedRecordPrefix) || rest.startsWith(kReceivedDatePrefix);
 }
 
 QByteArrayList DownloadedMessages::receivedLines() const
@@ -74,7 +101,12 @@ QByteArrayList DownloadedMessages::receivedLines() const
             // The first line follows the number unless (or until) the armour begins.
             const qsizetype begin = line.indexOf(QByteArrayView(kArmourBegin));
             const QByteArrayView head = begin < 0 ? line : line.first(begin);
-            out.append(leftOut(head) ? marker : marker + head.toByteArray());
+            if (begin == 0 || leftOut(head))
+                out.append(marker);
+            else if (headNeedsEscape(head, !rest.isEmpty()))
+                out.append(marker + '>' + head.toByteArray());
+            else
+                out.append(marker + head.toByteArray());
             if (begin >= 0)
                 appendBodyPart(out, line.sliced(begin));
         }

@@ -99,7 +99,7 @@ void GpgOperationsWiring::ReturnOrigionalMsg1Click()
 
 QString GpgOperationsWiring::workAreaText() const
 {
-    return form_.Memo1->toPlainText();
+    return memoText(*form_.Memo1);
 }
 
 void GpgOperationsWiring::setWorkAreaText(const QString& text)

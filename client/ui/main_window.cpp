@@ -40,6 +40,7 @@
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <limits>
 
@@ -564,6 +565,24 @@ void TForm1::changeEvent(QEvent* event)
         QTimer::singleShot(0, lifecycle_.get(), &WindowLifecycle::activated);
     else if (event->type() == QEvent::WindowStateChange && isMinimized())
         QTimer::singleShot(0, lifecycle_.get(), &WindowLifecycle::minimiseToTray);
+}
+
+QString memoText(const QPlainTextEdit& memo)
+{
+    QString text = memo.document()->toRawText();
+    for (QChar& c : text) {
+        switch (c.unicode()) {
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+        case 0xfdd0: // the beginning and end of a frame, which a plain-text memo never holds
+        case 0xfdd1:
+            c = u'\n';
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
 }
 
 } // namespace vl

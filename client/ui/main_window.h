@@ -244,4 +244,9 @@ private:
     std::unique_ptr<MintWiring> mint_;
 };
 
+// A memo's text as it holds it: its lines joined by LF, every other character as it stands (the
+// plain-text query of the editor would turn a no-break space into a blank, and a message whose
+// bytes go to gpg must reach it unchanged).
+QString memoText(const QPlainTextEdit& memo);
+
 } // namespace vl

@@ -1,6 +1,7 @@
 #include "ui/message_grid.h"
 
 #include "colour.h"
+#include "gpg/work_area_files.h"
 #include "modal_msgbox.h"
 #include "msgbox_kinds.h"
 #include "news/grid_marks.h"
@@ -136,13 +137,17 @@ void MessageGrid::StringGrid1SelectCell(int row)
         return;
     ClientState& state = form_.clientState();
     if (!form_.Memo1->document()->isEmpty())
-        state.UndoText = form_.Memo1->toPlainText();
+        state.UndoText = memoText(*form_.Memo1);
     markRowShown(state.UnreadRowSet, state.CurrentRowSet, row);
     form_.StringGrid1->viewport()->update();
 
-    QStringList lines = store_.messageText(row).split(QStringLiteral("\r\n"));
+    bool latin1 = false;
+    QStringList lines = store_.messageText(row, &latin1).split(QStringLiteral("\r\n"));
     rejoinWrappedArmourLines(lines);
-    form_.Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+    const QString text = lines.join(QLatin1Char('\n'));
+    if (latin1)
+        rememberLatin1Text(text);
+    form_.Memo1->setPlainText(text);
     if (form_.DecryptyOnClick1->isChecked() && decrypt_)
         decrypt_();
 }

@@ -1,11 +1,13 @@
 #include "ui/message_record_window.h"
 
 #include "colour.h"
+#include "gpg/work_area_files.h"
 #include "modal_msgbox.h"
 #include "msgbox_kinds.h"
 #include "pause.h"
 #include "ui/action_buttons.h"
 #include "ui/design_colours.h"
+#include "ui/main_window.h"
 #include "ui/modal_box_ask.h"
 #include "ui/window_position.h"
 
@@ -139,8 +141,12 @@ void MessageRecordWindow::showEvent(QShowEvent* event)
 
 void MessageRecordWindow::loadRecord()
 {
-    if (const std::optional<QString> text = loadMessageRecord(messageRecordPath(record_)))
+    std::vector<bool> latin1Lines;
+    if (const std::optional<QString> text =
+            loadMessageRecord(messageRecordPath(record_), &latin1Lines)) {
         Memo1->setPlainText(*text);
+        latin1Lines_ = std::move(latin1Lines);
+    }
 }
 
 void MessageRecordWindow::CaretLine()
@@ -159,13 +165,24 @@ void MessageRecordWindow::ShowWorkLine(int line)
     workArea_->setFocus();
 }
 
+bool MessageRecordWindow::takesLatin1Lines(const RecordTransfer& transfer) const
+{
+    // An edit may have moved the lines: the text then goes out as any typed text does.
+    if (Memo1->document()->isModified())
+        return false;
+    for (int i = caretLine_; i < caretLine_ + transfer.sourceLines; ++i)
+        if (std::size_t(i) < latin1Lines_.size() && latin1Lines_[std::size_t(i)])
+            return true;
+    return false;
+}
+
 void MessageRecordWindow::Memo1DblClick()
 {
     if (scrubbing_)
         return; // the file is being scrubbed: nothing is taken from it meanwhile
     CaretLine();
     const RecordTransfer transfer =
-        transferFromRecord(record_, Memo1->toPlainText().split(QLatin1Char('\n')), caretLine_);
+        transferFromRecord(record_, memoText(*Memo1).split(QLatin1Char('\n')), caretLine_);
     if (transfer.outcome == RecordTransfer::NoLine)
         return;
     if (transfer.outcome == RecordTransfer::Refused) {
@@ -173,7 +190,10 @@ void MessageRecordWindow::Memo1DblClick()
         return;
     }
     if (workArea_) {
-        workArea_->setPlainText(transfer.lines.join(QLatin1Char('\n')));
+        const QString text = transfer.lines.join(QLatin1Char('\n'));
+        if (takesLatin1Lines(transfer))
+            rememberLatin1Text(text);
+        workArea_->setPlainText(text);
         if (!transfer.lines.isEmpty() || record_ == MessageRecord::Received)
             ShowWorkLine(0);
     }

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <vector>
 
 class QAction;
 class QFrame;
@@ -71,6 +72,7 @@ private:
     void CaretLine();
     void ShowWorkLine(int line);
     void showStatus(const QString& text);
+    bool takesLatin1Lines(const RecordTransfer& transfer) const;
 
     MessageRecord record_;
     QPointer<QPlainTextEdit> workArea_;
@@ -78,6 +80,8 @@ private:
     ActionButtons* buttons_ = nullptr;
     int caretLine_ = 0;
     bool scrubbing_ = false;
+    // Which lines of the loaded record were Latin-1, while the memo holds them unedited.
+    std::vector<bool> latin1Lines_;
 };
 
 } // namespace vl

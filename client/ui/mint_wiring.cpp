@@ -60,7 +60,7 @@ MintOptions MintWiring::options() const
 
 QString MintWiring::workAreaText() const
 {
-    return form_.Memo1->toPlainText();
+    return memoText(*form_.Memo1);
 }
 
 void MintWiring::setWorkAreaText(const QString& text)

@@ -128,7 +128,7 @@ void RecipientMenus::AddrMenuItemClick(QAction* item)
     // A menu item that slipped past the gate while an operation runs starts nothing.
     if (form_.lifecycle().buttons().busy())
         return;
-    const QString text = form_.Memo1->toPlainText();
+    const QString text = memoText(*form_.Memo1);
     // Without the copy "Return origional msg" could not bring the plain text back.
     QString error;
     if (!firstLineHoldsPgpMessage(text) && !saveWorkAreaCopy(text, &error)) {

@@ -128,7 +128,7 @@ bool WorkAreaWiring::eventFilter(QObject* watched, QEvent* event)
 
 void WorkAreaWiring::ClearWorkArea1Click()
 {
-    QString text = form_.Memo1->toPlainText();
+    QString text = memoText(*form_.Memo1);
     ClearWorkArea(text, form_.clientState().UndoText);
     form_.Memo1->clear();
 }
@@ -159,7 +159,7 @@ void WorkAreaWiring::Memo1MouseUp()
 
 void WorkAreaWiring::AddQuotePrefix1Click()
 {
-    QString text = form_.Memo1->toPlainText();
+    QString text = memoText(*form_.Memo1);
     if (AddQuotePrefix(text, form_.clientState().QuoteStartLine))
         form_.Memo1->setPlainText(text);
 }

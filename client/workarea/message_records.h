@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 namespace vl {
 
@@ -28,8 +29,11 @@ struct MessageRecordTexts
 const MessageRecordTexts& messageRecordTexts(MessageRecord record);
 QString messageRecordPath(MessageRecord record); // P + the record's file
 
-// The record's text with LF line ends; nothing when the file does not exist or cannot be read.
-std::optional<QString> loadMessageRecord(const QString& path);
+// The record's text with LF line ends, each line read by the text rule (UTF-8 where valid, else
+// Latin-1: records of several downloads may differ), *latin1Lines (when given) telling which
+// lines were Latin-1; nothing when the file does not exist or cannot be read.
+std::optional<QString> loadMessageRecord(const QString& path,
+                                         std::vector<bool>* latin1Lines = nullptr);
 
 // "Clear All": the file is replaced by an empty one, atomically; false with the reason.
 bool emptyMessageRecord(const QString& path, QString& error);
@@ -48,6 +52,7 @@ struct RecordTransfer
     };
     Outcome outcome = NoLine;
     QStringList lines;
+    int sourceLines = 0; // how many record lines, from the clicked one on, it took
 };
 
 // Sent: any line without "MESSAGE SENT:" starts a transfer, which runs to the line before the
@@ -57,12 +62,12 @@ struct RecordTransfer
 RecordTransfer transferFromRecord(MessageRecord record, const QStringList& recordLines,
                                   int caretLine);
 
-// Joins armour lines that a news path wrapped: working upwards from the fourth line from the end
-// to the second, a non-empty line shorter than 64 characters that is not exactly the BEGIN or
-// END line is appended to the line above it, so a run of pieces collapses into one line; the
-// last three lines are never joined. Nothing is ever joined onto a BEGIN line, an armour header
-// line ("Version: ...", directly below BEGIN) or an empty line (the one that ends the headers),
-// so the armour keeps its structure.
+// Joins armour lines that a news path wrapped, in the data lines of each "-----BEGIN PGP
+// MESSAGE-----" block only (the base64 lines after its header lines and the empty line, before
+// the checksum line and the END line): working upwards, a non-empty line shorter than 64 characters is appended to
+// the line above, so a run of pieces collapses into one line; the block's last data line is
+// never joined, nor is anything joined onto an empty line. Every other line, a clear-signed
+// message and what stands after the END line included, stays as it is. Linear in the text.
 void rejoinWrappedArmourLines(QStringList& lines);
 
 // Removes empty lines from the end.

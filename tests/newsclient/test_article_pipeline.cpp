@@ -87,6 +87,43 @@ TEST_F(PipelineTest, RepliesComeInRequestOrderAndAMissingArticleLeavesNoBodyBehi
     EXPECT_EQ(articleCommands(), expected);
 }
 
+// Some servers answer "ARTICLE <number>" for a vanished article with 430: a missing article, as
+// 423 is, and the replies after it stay in step.
+TEST_F(PipelineTest, A430ForTheNumberIsAMissingArticle)
+{
+    for (int k = 1; k <= 6; ++k)
+        group.addArticle(k, "subject", "body " + std::to_string(k));
+    server.serve([inner = group.handler()](const std::string& command) {
+        if (command == "ARTICLE 3")
+            return vl::test::Answer::send("430 No such article: 3\r\n");
+        return inner(command);
+    });
+    nntp.SetHost("127.0.0.1");
+    nntp.SetPort(server.port());
+    nntp.SetReadTimeout(2s);
+    nntp.NntpConnect();
+    nntp.NntpSelectGroup("g");
+    ArticlePipeline pipeline(nntp, numbers(1, 6), 4);
+    TIdMessage msg;
+    std::int64_t number = 0;
+    for (std::int64_t k = 1; k <= 6; ++k) {
+        SCOPED_TRACE(k);
+        const ArticlePipeline::Reply reply = pipeline.Next(msg, number);
+        EXPECT_EQ(number, k);
+        if (k == 3) {
+            EXPECT_EQ(reply, ArticlePipeline::Reply::NoSuchArticle);
+            EXPECT_TRUE(msg.Body.empty());
+        } else {
+            ASSERT_EQ(reply, ArticlePipeline::Reply::Article);
+            EXPECT_EQ(msg.Body, std::vector<std::string>{"body " + std::to_string(k)});
+        }
+    }
+    EXPECT_EQ(pipeline.Next(msg, number), ArticlePipeline::Reply::End);
+    EXPECT_FALSE(nntp.NntpFetchArticle(msg, 3));
+    ASSERT_TRUE(nntp.NntpFetchArticle(msg, 4));
+    EXPECT_EQ(msg.Body, std::vector<std::string>{"body 4"});
+}
+
 // A cancel part-way: what is in flight is read and dropped, nothing more is requested, and the
 // connection answers its next command in step.
 TEST_F(PipelineTest, AbandonReadsWhatIsInFlightAndRequestsNothingMore)

@@ -100,6 +100,37 @@ TEST(IniFile, Utf8FileStaysUtf8AndKeepsItsByteOrderMark)
     EXPECT_EQ(readAll(path), "\xef\xbb\xbf[Form1]\r\nName=caf\xc3\xa9\r\nOther=\xc3\xa9\r\n");
 }
 
+// A line that merely begins with the bytes of a byte order mark, in a file that began with
+// none, is never taken for one: not where it stands, and not once the line above it is gone and
+// it opens the file. Only a mark the file started with is one.
+TEST(IniFile, OnlyAMarkTheFileBeganWithIsAByteOrderMark)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.ini"));
+    for (const QByteArray& second :
+         {QByteArray("\xef\xbb\xbfKey=caf\xe9"), QByteArray("\xef\xbb\xbfKey=caf\xc3\xa9")}) {
+        SCOPED_TRACE(second.toStdString());
+        writeAll(path, "First=1\r\n" + second + "\r\n");
+        vl::IniFile ini;
+        ASSERT_TRUE(ini.load(path));
+        const QString key = ini.keys(QString()).value(1);
+        EXPECT_TRUE(key.endsWith(QStringLiteral("Key")) && key.size() > 3)
+            << "the three bytes stay part of the key";
+        ASSERT_TRUE(ini.remove(QString(), QStringLiteral("First")));
+        ASSERT_TRUE(ini.save(path));
+        EXPECT_TRUE(readAll(path).endsWith(second + "\r\n")) << "the line is written as read";
+
+        vl::IniFile again;
+        ASSERT_TRUE(again.load(path));
+        EXPECT_EQ(again.keys(QString()), QStringList{key});
+        EXPECT_EQ(again.value(QString(), key), ini.value(QString(), key));
+        ASSERT_TRUE(again.save(path));
+        vl::IniFile third;
+        ASSERT_TRUE(third.load(path));
+        EXPECT_EQ(third.keys(QString()), QStringList{key}) << "and stays so at every save";
+    }
+}
+
 TEST(IniFile, SectionWithoutANameKeepsItsHeaderAndItsKeys)
 {
     QTemporaryDir dir;

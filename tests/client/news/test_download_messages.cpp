@@ -6,6 +6,7 @@
 #include "nntp.h"
 #include "nntp_test_server.h"
 #include "pause.h"
+#include "received_file_reader.h"
 
 #include <QTemporaryDir>
 #include <algorithm>
@@ -385,6 +386,71 @@ TEST_F(DownloadTest, DecryptOnlyTriesEachFetchedBodyOfAnHSubLengthSubject)
     EXPECT_EQ(view.rows, QStringList{QString::fromStdString("1001|" + other48 + "|" + kDate)});
     EXPECT_TRUE(view.notices.isEmpty());
     EXPECT_TRUE(view.events.contains("decrypt-only ended"));
+}
+
+// The received-messages file over two downloads: what it held before stays byte for byte, and
+// every body comes back from it as it was downloaded, whatever lines it holds.
+TEST_F(DownloadTest, TheReceivedFileKeepsItsEarlierContentAndGivesEveryBodyBack)
+{
+    const QByteArray earlier = "Msg#: 7:::old\r\nearlier record caf\xe9\r\n:::a:::\r\n\r\n";
+    test::writeAll(settings.receivedPath, earlier);
+    const std::vector<std::string> bodies{
+        "42 apples\r\nMsg#: 99\r\n>Download date: 01/01/2026 00:00:00\r\nend",
+        "-----BEGIN PGP MESSAGE-----\r\n\r\nhQEMA\r\n=abcd\r\n-----END PGP MESSAGE-----",
+        "> quoted\r\nGr\xc3\xbc\xc3\x9f"
+        "e, caf\xe9\r\nMsg#: 1002"};
+    add(1001, hSub(1), "5", bodies[0]);
+    add(1002, hSub(2), "5", bodies[1]);
+    view.wm = 1000;
+    ASSERT_TRUE(run().completed);
+    const QByteArray afterFirst = receivedFile();
+    add(1003, hSub(3), "5", bodies[2]);
+    handler = {}; // the group as it is now
+    view.rows.clear();
+    view.wm = 1002;
+    ASSERT_TRUE(run().completed);
+
+    const QByteArray file = receivedFile();
+    ASSERT_TRUE(file.startsWith(afterFirst));
+    ASSERT_TRUE(file.startsWith(earlier));
+    const std::vector<test::ReceivedRecord> back =
+        test::readReceivedRecords(file.mid(earlier.size()));
+    ASSERT_EQ(back.size(), 3u) << file.toStdString();
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(back[i].number, 1001 + std::int64_t(i));
+        EXPECT_EQ(back[i].body, bytes(bodies[i] + "\r\n"));
+    }
+}
+
+// leafnode answers 430 to "ARTICLE <number>" for an article that went between the overview and
+// the fetch, and keeps answering so on the same connection: it is skipped as a 423 is, and
+// the articles after it are fetched and kept.
+TEST_F(DownloadTest, A430ForAnArticleNumberIsAMissingArticleAndTheRunGoesOn)
+{
+    view.wm = 1000;
+    add(1001, hSub(1), "5", "first");
+    add(1002, hSub(2), "5", "gone");
+    add(1003, hSub(3), "5", "third");
+    handler = [inner = group.handler()](const std::string& command) {
+        if (command == "ARTICLE 1002")
+            return test::Answer::send("430 No such article: 1002\r\n");
+        return inner(command);
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        view.rows.clear();
+        view.wm = 1000;
+        const DownloadResult result = run();
+        EXPECT_TRUE(result.completed);
+        EXPECT_TRUE(view.notices.isEmpty()) << view.notices.join('\n').toStdString();
+        EXPECT_EQ(result.found, 2);
+        EXPECT_EQ(view.wm, 1003);
+        ASSERT_EQ(store.size(), 2u);
+        EXPECT_EQ(store.messageText(1), "first");
+        EXPECT_EQ(store.messageText(2), "third");
+    }
+    EXPECT_EQ(server->connections(), 1);
 }
 
 TEST_F(DownloadTest, ATrialThatCannotWriteItsFilesEndsTheDownload)

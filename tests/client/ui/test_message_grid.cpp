@@ -110,11 +110,11 @@ TEST_F(GridOnForm, RowsAreDrawnUnreadCurrentOrPlainWhateverTheSelection)
 TEST_F(GridOnForm, ARowShowsItsOwnRecordWhateverTheOtherBodiesHold)
 {
     addMessage(12, "12:::\r\n:::123 not mine\r\n");
-    addMessage(123, "-----BEGIN PGP MESSAGE-----\r\nVersion: 1\r\n\r\nAAAA\r\nBB\r\n=x\r\n"
+    addMessage(123, "-----BEGIN PGP MESSAGE-----\r\nVersion: 1\r\n\r\nAAAA\r\nBB\r\n=abcd\r\n"
                     "-----END PGP MESSAGE-----\r\n");
     clickRow(2);
     EXPECT_EQ(form->Memo1->toPlainText(), "-----BEGIN PGP MESSAGE-----\nVersion: 1\n\nAAAA\nBB\n"
-                                          "=x\n-----END PGP MESSAGE-----");
+                                          "=abcd\n-----END PGP MESSAGE-----");
     clickRow(1);
     EXPECT_EQ(form->Memo1->toPlainText(), "12:::\n:::123 not mine");
 }

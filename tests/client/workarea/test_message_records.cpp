@@ -148,6 +148,26 @@ INSTANTIATE_TEST_SUITE_P(
         TransferCase{"beyond the record nothing happens", 99, RecordTransfer::NoLine, {}}),
     [](const auto& info) { return vl::test::testNameFrom(info.param.what); });
 
+// The download marks a body line that reads as a line of the file's own with one ">" more; the
+// transfer takes it off again, and leaves every other line as it stands.
+TEST(ReceivedTransfer, TakesOffTheMarkOfLinesThatReadAsTheFilesOwn)
+{
+    const QStringList record{QStringLiteral("Msg#: 5"),
+                             kBegin,
+                             QStringLiteral(">Msg#: 5"),
+                             QStringLiteral(">>Download date: 01/02/2026"),
+                             QStringLiteral("> plain quote"),
+                             QStringLiteral("=abcd"),
+                             kEnd};
+    const RecordTransfer got = vl::transferFromRecord(MessageRecord::Received, record, 1);
+    ASSERT_EQ(got.outcome, RecordTransfer::Transferred);
+    EXPECT_EQ(got.lines,
+              (QStringList{kBegin, QStringLiteral("Msg#: 5"),
+                           QStringLiteral(">Download date: 01/02/2026"),
+                           QStringLiteral("> plain quote"), QStringLiteral("=abcd"), kEnd}));
+    EXPECT_EQ(got.sourceLines, 6);
+}
+
 struct RejoinCase
 {
     const char* what;
@@ -189,9 +209,16 @@ INSTANTIATE_TEST_SUITE_P(
                    kTail, kChecksum, kEnd}),
             lines({kBegin, QString(), repeated('p', 20) + repeated('q', 20) + repeated('r', 24),
                    kTail, kChecksum, kEnd})},
-        RejoinCase{"the last three lines are never joined",
-                   lines({kBegin, QString(), kFull64, repeated('s', 10), repeated('t', 5), kEnd}),
-                   lines({kBegin, QString(), kFull64, repeated('s', 10), repeated('t', 5), kEnd})},
+        RejoinCase{"the last data line, the checksum and the end line are never joined",
+                   lines({kBegin, QString(), kFull64, repeated('s', 10), repeated('t', 5),
+                          kChecksum, kEnd}),
+                   lines({kBegin, QString(), kFull64 + repeated('s', 10), repeated('t', 5),
+                          kChecksum, kEnd})},
+        RejoinCase{"already whole: nothing changes",
+                   lines({kBegin, QStringLiteral("Version: GnuPG v2"), QString(), kFull64, kFull64,
+                          kTail, kChecksum, kEnd}),
+                   lines({kBegin, QStringLiteral("Version: GnuPG v2"), QString(), kFull64, kFull64,
+                          kTail, kChecksum, kEnd})},
         RejoinCase{"armour headers stay on lines of their own",
                    lines({kBegin, QStringLiteral("Version: GnuPG v2"),
                           QStringLiteral("Comment: a comment"), QString(), kFull64, kTail,
@@ -209,9 +236,51 @@ INSTANTIATE_TEST_SUITE_P(
                           kPiece24, kChecksum, kEnd}),
                    lines({kBegin, QStringLiteral("Version: GnuPG v2"), QString(), kPiece40,
                           kPiece24, kChecksum, kEnd})},
-        RejoinCase{"plain text: the first line takes short lines, is never moved itself",
+        RejoinCase{
+            "an empty line inside the data takes nothing and is not joined",
+            lines({kBegin, QString(), kPiece40, QString(), kPiece24, kTail, kChecksum, kEnd}),
+            lines({kBegin, QString(), kPiece40, QString(), kPiece24, kTail, kChecksum, kEnd})},
+        RejoinCase{
+            "lines after the end line are not touched, however many",
+            lines({QStringLiteral("Hi"), kBegin, QString(), kPiece40, kPiece24, kTail, kChecksum,
+                   kEnd, QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z"), QString()}),
+            lines({QStringLiteral("Hi"), kBegin, QString(), kPiece40 + kPiece24, kTail, kChecksum,
+                   kEnd, QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z"),
+                   QString()})},
+        RejoinCase{"without a checksum the data ends at the end line",
+                   lines({kBegin, QString(), kPiece40, kPiece24, kTail, kEnd, QStringLiteral("x"),
+                          QStringLiteral("y"), QStringLiteral("z")}),
+                   lines({kBegin, QString(), kPiece40 + kPiece24, kTail, kEnd, QStringLiteral("x"),
+                          QStringLiteral("y"), QStringLiteral("z")})},
+        RejoinCase{
+            "every block of several is joined on its own",
+            lines({kBegin, QString(), kPiece40, kPiece24, kTail, kChecksum, kEnd,
+                   QStringLiteral("between"), kBegin, QString(), kPiece24, kPiece24, kTail, kEnd}),
+            lines({kBegin, QString(), kPiece40 + kPiece24, kTail, kChecksum, kEnd,
+                   QStringLiteral("between"), kBegin, QString(), kPiece24 + kPiece24, kTail,
+                   kEnd})},
+        RejoinCase{
+            "a clear-signed message is left whole",
+            lines({QStringLiteral("-----BEGIN PGP SIGNED MESSAGE-----"),
+                   QStringLiteral("Hash: SHA512"), QString(),
+                   QStringLiteral("Gr\u00FC\u00DFe aus M\u00FCnchen"), QStringLiteral("short"),
+                   QStringLiteral("- -----BEGIN PGP MESSAGE-----"), QString(), kPiece24, kPiece24,
+                   kTail, QStringLiteral("- -----END PGP MESSAGE-----"),
+                   QStringLiteral("-----BEGIN PGP SIGNATURE-----"), QString(), kPiece40, kPiece24,
+                   kChecksum, QStringLiteral("-----END PGP SIGNATURE-----")}),
+            lines({QStringLiteral("-----BEGIN PGP SIGNED MESSAGE-----"),
+                   QStringLiteral("Hash: SHA512"), QString(),
+                   QStringLiteral("Gr\u00FC\u00DFe aus M\u00FCnchen"), QStringLiteral("short"),
+                   QStringLiteral("- -----BEGIN PGP MESSAGE-----"), QString(), kPiece24, kPiece24,
+                   kTail, QStringLiteral("- -----END PGP MESSAGE-----"),
+                   QStringLiteral("-----BEGIN PGP SIGNATURE-----"), QString(), kPiece40, kPiece24,
+                   kChecksum, QStringLiteral("-----END PGP SIGNATURE-----")})},
+        RejoinCase{"plain text is left whole",
                    lines({QStringLiteral("Hello"), QStringLiteral("there"), kTail, kTail, kTail}),
-                   lines({QStringLiteral("Hellothere"), kTail, kTail, kTail})}),
+                   lines({QStringLiteral("Hello"), QStringLiteral("there"), kTail, kTail, kTail})},
+        RejoinCase{"a block left open runs to the end, its last line never joined",
+                   lines({kBegin, QString(), kPiece40, kPiece24, repeated('e', 10)}),
+                   lines({kBegin, QString(), kPiece40 + kPiece24, repeated('e', 10)})}),
     [](const auto& info) { return vl::test::testNameFrom(info.param.what); });
 
 TEST(MessageRecordFile, LoadsWithLfLineEndsAndTellsAMissingFile)

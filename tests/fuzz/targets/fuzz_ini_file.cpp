@@ -53,6 +53,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (again.keys(section) != ini.keys(section))
             __builtin_trap();
 
+    // With a line removed, the others keep their keys: bytes that begin the file only now are no
+    // byte order mark.
+    for (const QString& section : ini.sections() + QStringList{QString()}) {
+        QStringList keys = ini.keys(section);
+        if (keys.isEmpty() || !ini.remove(section, keys.takeFirst()) || !ini.save(second))
+            continue;
+        vl::IniFile removed;
+        if (!removed.load(second) || removed.keys(section) != keys)
+            __builtin_trap();
+        break;
+    }
+
     // A value set and saved reads back as set.
     again.setValue(QStringLiteral("Form1"), QStringLiteral("Form1_Left"), QStringLiteral("10"));
     if (!again.save(second))
