@@ -2,9 +2,9 @@
 // the real Wget from an HTTP server on 127.0.0.1, unattended, as the client's nym set-up runs it.
 #include "fetcher_test_files.h"
 #include "ini_file.h"
+#include "process_probes.h"
 #include "test_paths.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +12,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -213,19 +212,6 @@ TEST_F(UnattendedRun, AMissingInputFileIsToldAndTheRefreshRunsWithTheUrlBoxAsItI
     }
 }
 
-// True once the process catches the signal, so that sending it cannot kill the process before
-// its handler is in place.
-bool catchesSignal(qint64 pid, int signalNumber)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1;
-    return false;
-}
-
 TEST_F(UnattendedRun, TerminationSignalsCloseTheWindowSoItsStateIsKept)
 {
     for (const int signalNumber : {SIGTERM, SIGINT}) {
@@ -235,10 +221,9 @@ TEST_F(UnattendedRun, TerminationSignalsCloseTheWindowSoItsStateIsKept)
         preparePingrove(pingrove, {});
         pingrove.start();
         ASSERT_TRUE(pingrove.waitForStarted(10000));
-        QDeadlineTimer deadline(20000);
-        while (!catchesSignal(pingrove.processId(), signalNumber) && !deadline.hasExpired())
-            QThread::msleep(10);
-        ASSERT_FALSE(deadline.hasExpired()) << "pingrove never caught the signal";
+        // Sent before its handler is in place, the signal would end pingrove outright.
+        ASSERT_TRUE(vl::test::waitUntilCatches(pingrove, signalNumber, 20000))
+            << "pingrove never caught the signal";
         ::kill(static_cast<pid_t>(pingrove.processId()), signalNumber);
         EXPECT_TRUE(pingrove.waitForFinished(20000));
         EXPECT_EQ(pingrove.exitStatus(), QProcess::NormalExit);
