@@ -177,9 +177,9 @@ QByteArray runTestGpg(const QString& home, const QStringList& arguments,
             << QStringLiteral("--passphrase-fd") << QStringLiteral("0");
     QByteArray output;
     int exitCode = -1;
-    const bool ran = runBatchGpg(home, all + arguments,
-                                 passphrase ? passphrase->toUtf8() + '\n' : QByteArray(), output,
-                                 exitCode);
+    const bool ran =
+        runBatchGpg(home, all + arguments, passphrase ? passphrase->toUtf8() + '\n' : QByteArray(),
+                    output, exitCode);
     return ran && exitCode == 0 ? output : QByteArray();
 }
 
