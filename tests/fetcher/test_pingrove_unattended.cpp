@@ -1,6 +1,7 @@
 // The real pingrove, copied into a throwaway "Mixmaster/" folder, refreshes the statistics with
 // the real Wget from an HTTP server on 127.0.0.1, unattended, as the client's nym set-up runs it.
 #include "fetcher_test_files.h"
+#include "folder_web_server.h"
 #include "ini_file.h"
 #include "process_probes.h"
 #include "test_paths.h"
@@ -58,7 +59,7 @@ protected:
         writeAll(www + "/pinger/allpingers.txt", contentOf("allpingers.txt"));
         for (const QString& name : statsNames)
             writeAll(www + "/stats/" + name, contentOf(name));
-        startServer();
+        port = server.start(python, www);
         ASSERT_NE(port, 0);
 
         const QByteArray base = "http://127.0.0.1:" + QByteArray::number(port);
@@ -68,32 +69,6 @@ protected:
         // The address the user chose in an earlier run.
         statsAddress = base + "/stats/";
         writeAll(mix + "pingrove.ini", "[Form1]\r\nComboBox1.Text=" + statsAddress + "\r\n");
-    }
-
-    void TearDown() override
-    {
-        if (server.state() != QProcess::NotRunning) {
-            server.kill();
-            server.waitForFinished(5000);
-        }
-    }
-
-    void startServer()
-    {
-        server.setProgram(python);
-        server.setArguments(
-            {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", www});
-        server.setProcessChannelMode(QProcess::MergedChannels);
-        server.start();
-        ASSERT_TRUE(server.waitForStarted(10000));
-        static const QRegularExpression serving(QStringLiteral("port (\\d+)"));
-        QByteArray seen;
-        while (port == 0 && server.waitForReadyRead(10000)) {
-            seen += server.readAll();
-            const QRegularExpressionMatch m = serving.match(QString::fromLatin1(seen));
-            if (m.hasMatch())
-                port = m.captured(1).toInt();
-        }
     }
 
     // Prepares the copied pingrove with the given arguments in the working folder.
@@ -143,7 +118,7 @@ protected:
     QTemporaryDir root;
     QString python, mix, work, www;
     QByteArray statsAddress;
-    QProcess server;
+    vl::test::FolderWebServer server;
     int port = 0;
     QByteArray output, errors;
 };
