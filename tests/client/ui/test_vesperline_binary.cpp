@@ -13,18 +13,26 @@
 
 namespace {
 
+// Starts the program of the folder (ending in "/") there, on the offscreen platform, with no
+// input and its errors on the test's output.
+void startOffscreen(QProcess& program, const QString& folder)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.setStandardInputFile(QProcess::nullDevice());
+    program.setWorkingDirectory(folder);
+    program.start(folder + QStringLiteral("vesperline"), {});
+}
+
 TEST(VesperlineProgram, ComesUpAndClosesNormallyOnSigterm)
 {
     const QString folder = QStringLiteral(VL_PROGRAM_FOLDER "/");
     QFile::remove(folder + QStringLiteral("vesperline.ini"));
 
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.setStandardInputFile(QProcess::nullDevice());
-    program.start(folder + QStringLiteral("vesperline"), {});
+    startOffscreen(program, folder);
     ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
 
     // The program catches SIGTERM from right after it shows its main window.
@@ -80,13 +88,7 @@ TEST(VesperlineProgram, SigtermWhileGpgHangsAtTheKeyListingEndsProgramAndGpg)
                               QFileDevice::ReadOwner | QFileDevice::ExeOwner);
 
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.setStandardInputFile(QProcess::nullDevice());
-    program.setWorkingDirectory(p);
-    program.start(p + QStringLiteral("vesperline"), {});
+    startOffscreen(program, p);
     ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
 
     qint64 gpg = 0;
