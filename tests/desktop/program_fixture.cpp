@@ -119,13 +119,7 @@ QString ProgramFolder::logText() const
 
 bool ProgramFolder::agentRunning() const
 {
-    // The exit status says nothing here: only an agent answers with its process id.
-    QProcess probe;
-    probe.setStandardInputFile(QProcess::nullDevice());
-    probe.start(QStringLiteral("gpg-connect-agent"),
-                {QStringLiteral("--homedir"), home_.home(), QStringLiteral("--no-autostart"),
-                 QStringLiteral("GETINFO pid"), QStringLiteral("/bye")});
-    return probe.waitForFinished(10000) && probe.readAllStandardOutput().startsWith("D ");
+    return vl::test::agentRunning(home_.home());
 }
 
 VesperlineRun::VesperlineRun(const DesktopSession& desktop, const ProgramFolder& folder)

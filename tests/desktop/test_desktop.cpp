@@ -1,6 +1,7 @@
 #include "desktop_clicks.h"
 #include "desktop_session.h"
 #include "file_helpers.h"
+#include "folder_web_server.h"
 #include "gpg_test_home.h"
 #include "nntp_test_server.h"
 #include "nym_server_key.h"
@@ -636,32 +637,13 @@ TEST(DesktopFirstRun, TheReadmeStepsLeadFromAFreshFolderToACheckAndASend)
     }
 
     // Step 6's files: the statistics addresses, the send headers and the header template.
-    QProcess web;
-    web.setProgram(python);
     const QString www = home.path() + QStringLiteral("/www");
     ASSERT_TRUE(QDir().mkpath(www + QStringLiteral("/stats")));
     for (const char* name : {"allpingers.txt", "pubring.mix", "mlist.txt", "mlist2.txt",
                              "rlist.txt", "rlist2.txt", "type2.list"})
         writeAll(www + QStringLiteral("/stats/") + QLatin1String(name), QByteArray(name) + "\n");
-    web.setArguments({QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
-                      QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
-                      QStringLiteral("--directory"), www});
-    web.setProcessChannelMode(QProcess::MergedChannels);
-    web.start();
-    ASSERT_TRUE(web.waitForStarted(10000));
-    const auto endWeb = qScopeGuard([&] {
-        web.kill();
-        web.waitForFinished(5000);
-    });
-    int webPort = 0;
-    QByteArray seen;
-    static const QRegularExpression serving(QStringLiteral("port (\\d+)"));
-    while (webPort == 0 && web.waitForReadyRead(10000)) {
-        seen += web.readAll();
-        const QRegularExpressionMatch m = serving.match(QString::fromLatin1(seen));
-        if (m.hasMatch())
-            webPort = m.captured(1).toInt();
-    }
+    vl::test::FolderWebServer web;
+    const int webPort = web.start(python, www);
     ASSERT_NE(webPort, 0);
     const QByteArray stats = "http://127.0.0.1:" + QByteArray::number(webPort) + "/stats/";
     writeAll(p + QStringLiteral("Mixmaster/System/StatURLs.txt"), stats + "\n");

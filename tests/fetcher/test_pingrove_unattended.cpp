@@ -1,10 +1,11 @@
 // The real pingrove, copied into a throwaway "Mixmaster/" folder, refreshes the statistics with
 // the real Wget from an HTTP server on 127.0.0.1, unattended, as the client's nym set-up runs it.
 #include "fetcher_test_files.h"
+#include "folder_web_server.h"
 #include "ini_file.h"
+#include "process_probes.h"
 #include "test_paths.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +13,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -59,7 +59,7 @@ protected:
         writeAll(www + "/pinger/allpingers.txt", contentOf("allpingers.txt"));
         for (const QString& name : statsNames)
             writeAll(www + "/stats/" + name, contentOf(name));
-        startServer();
+        port = server.start(python, www);
         ASSERT_NE(port, 0);
 
         const QByteArray base = "http://127.0.0.1:" + QByteArray::number(port);
@@ -69,32 +69,6 @@ protected:
         // The address the user chose in an earlier run.
         statsAddress = base + "/stats/";
         writeAll(mix + "pingrove.ini", "[Form1]\r\nComboBox1.Text=" + statsAddress + "\r\n");
-    }
-
-    void TearDown() override
-    {
-        if (server.state() != QProcess::NotRunning) {
-            server.kill();
-            server.waitForFinished(5000);
-        }
-    }
-
-    void startServer()
-    {
-        server.setProgram(python);
-        server.setArguments(
-            {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", www});
-        server.setProcessChannelMode(QProcess::MergedChannels);
-        server.start();
-        ASSERT_TRUE(server.waitForStarted(10000));
-        static const QRegularExpression serving(QStringLiteral("port (\\d+)"));
-        QByteArray seen;
-        while (port == 0 && server.waitForReadyRead(10000)) {
-            seen += server.readAll();
-            const QRegularExpressionMatch m = serving.match(QString::fromLatin1(seen));
-            if (m.hasMatch())
-                port = m.captured(1).toInt();
-        }
     }
 
     // Prepares the copied pingrove with the given arguments in the working folder.
@@ -144,7 +118,7 @@ protected:
     QTemporaryDir root;
     QString python, mix, work, www;
     QByteArray statsAddress;
-    QProcess server;
+    vl::test::FolderWebServer server;
     int port = 0;
     QByteArray output, errors;
 };
@@ -213,19 +187,6 @@ TEST_F(UnattendedRun, AMissingInputFileIsToldAndTheRefreshRunsWithTheUrlBoxAsItI
     }
 }
 
-// True once the process catches the signal, so that sending it cannot kill the process before
-// its handler is in place.
-bool catchesSignal(qint64 pid, int signalNumber)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1;
-    return false;
-}
-
 TEST_F(UnattendedRun, TerminationSignalsCloseTheWindowSoItsStateIsKept)
 {
     for (const int signalNumber : {SIGTERM, SIGINT}) {
@@ -235,10 +196,9 @@ TEST_F(UnattendedRun, TerminationSignalsCloseTheWindowSoItsStateIsKept)
         preparePingrove(pingrove, {});
         pingrove.start();
         ASSERT_TRUE(pingrove.waitForStarted(10000));
-        QDeadlineTimer deadline(20000);
-        while (!catchesSignal(pingrove.processId(), signalNumber) && !deadline.hasExpired())
-            QThread::msleep(10);
-        ASSERT_FALSE(deadline.hasExpired()) << "pingrove never caught the signal";
+        // Sent before its handler is in place, the signal would end pingrove outright.
+        ASSERT_TRUE(vl::test::waitUntilCatches(pingrove, signalNumber, 20000))
+            << "pingrove never caught the signal";
         ::kill(static_cast<pid_t>(pingrove.processId()), signalNumber);
         EXPECT_TRUE(pingrove.waitForFinished(20000));
         EXPECT_EQ(pingrove.exitStatus(), QProcess::NormalExit);

@@ -1,3 +1,4 @@
+#include "file_helpers.h"
 #include "msgbox_layout.h"
 #include "msgbox_style.h"
 
@@ -73,13 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("Enter\nPassphrase:"), false, false},
         TextCase{"cut between CR and LF", QString(254, QLatin1Char('a')) + QStringLiteral("\r\nb"),
                  false, QString(254, QLatin1Char('a')) + QStringLiteral("\n"), false, false}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+    [](const auto& info) { return vl::test::testNameFrom(info.param.name); });
 
 // Sizes as the design gives them, from the measured text size.
 struct GeometryCase

@@ -22,17 +22,51 @@ using vl::test::NntpTestServer;
 class PipelineTest : public ::testing::Test
 {
 protected:
-    void serve(int count, std::vector<std::int64_t> missing = {})
+    void fill(int count, const std::vector<std::int64_t>& missing = {})
     {
         for (int k = 1; k <= count; ++k)
             if (std::find(missing.begin(), missing.end(), k) == missing.end())
                 group.addArticle(k, "subject " + std::to_string(k), "body " + std::to_string(k));
+    }
+    void serve(int count, const std::vector<std::int64_t>& missing = {})
+    {
+        fill(count, missing);
         server.serve(group);
+        connect();
+    }
+    // The client connected to the server and in the group.
+    void connect(std::chrono::milliseconds readTimeout = 2s)
+    {
         nntp.SetHost("127.0.0.1");
         nntp.SetPort(server.port());
-        nntp.SetReadTimeout(2s);
+        nntp.SetReadTimeout(readTimeout);
         nntp.NntpConnect();
         nntp.NntpSelectGroup("g");
+    }
+
+    // The replies for 1..last come in that order, no more than window in flight; a number in
+    // missing is a missing article that leaves nothing behind, every other brings its body; then
+    // the end.
+    static void expectInOrder(ArticlePipeline& pipeline, std::int64_t last, std::size_t window,
+                              const std::vector<std::int64_t>& missing = {})
+    {
+        TIdMessage msg;
+        std::int64_t number = 0;
+        for (std::int64_t k = 1; k <= last; ++k) {
+            SCOPED_TRACE(k);
+            const ArticlePipeline::Reply reply = pipeline.Next(msg, number);
+            EXPECT_EQ(number, k);
+            EXPECT_LE(pipeline.InFlight(), window);
+            if (std::find(missing.begin(), missing.end(), k) != missing.end()) {
+                EXPECT_EQ(reply, ArticlePipeline::Reply::NoSuchArticle);
+                EXPECT_TRUE(msg.Body.empty());
+                EXPECT_TRUE(msg.Headers.empty());
+            } else {
+                ASSERT_EQ(reply, ArticlePipeline::Reply::Article);
+                EXPECT_EQ(msg.Body, std::vector<std::string>{"body " + std::to_string(k)});
+            }
+        }
+        EXPECT_EQ(pipeline.Next(msg, number), ArticlePipeline::Reply::End);
     }
 
     ArticlePipeline::NumberSource numbers(std::int64_t first, std::int64_t last)
@@ -64,23 +98,7 @@ TEST_F(PipelineTest, RepliesComeInRequestOrderAndAMissingArticleLeavesNoBodyBehi
 {
     serve(9, {5});
     ArticlePipeline pipeline(nntp, numbers(1, 9), 4);
-    TIdMessage msg;
-    std::int64_t number = 0;
-    for (std::int64_t k = 1; k <= 9; ++k) {
-        SCOPED_TRACE(k);
-        const ArticlePipeline::Reply reply = pipeline.Next(msg, number);
-        EXPECT_EQ(number, k);
-        EXPECT_LE(pipeline.InFlight(), 4u);
-        if (k == 5) {
-            EXPECT_EQ(reply, ArticlePipeline::Reply::NoSuchArticle);
-            EXPECT_TRUE(msg.Body.empty());
-            EXPECT_TRUE(msg.Headers.empty());
-        } else {
-            ASSERT_EQ(reply, ArticlePipeline::Reply::Article);
-            EXPECT_EQ(msg.Body, std::vector<std::string>{"body " + std::to_string(k)});
-        }
-    }
-    EXPECT_EQ(pipeline.Next(msg, number), ArticlePipeline::Reply::End);
+    ASSERT_NO_FATAL_FAILURE(expectInOrder(pipeline, 9, 4, {5}));
     std::vector<std::string> expected;
     for (int k = 1; k <= 9; ++k)
         expected.push_back("ARTICLE " + std::to_string(k));
@@ -91,34 +109,16 @@ TEST_F(PipelineTest, RepliesComeInRequestOrderAndAMissingArticleLeavesNoBodyBehi
 // 423 is, and the replies after it stay in step.
 TEST_F(PipelineTest, A430ForTheNumberIsAMissingArticle)
 {
-    for (int k = 1; k <= 6; ++k)
-        group.addArticle(k, "subject", "body " + std::to_string(k));
+    fill(6);
     server.serve([inner = group.handler()](const std::string& command) {
         if (command == "ARTICLE 3")
             return vl::test::Answer::send("430 No such article: 3\r\n");
         return inner(command);
     });
-    nntp.SetHost("127.0.0.1");
-    nntp.SetPort(server.port());
-    nntp.SetReadTimeout(2s);
-    nntp.NntpConnect();
-    nntp.NntpSelectGroup("g");
+    connect();
     ArticlePipeline pipeline(nntp, numbers(1, 6), 4);
+    ASSERT_NO_FATAL_FAILURE(expectInOrder(pipeline, 6, 4, {3}));
     TIdMessage msg;
-    std::int64_t number = 0;
-    for (std::int64_t k = 1; k <= 6; ++k) {
-        SCOPED_TRACE(k);
-        const ArticlePipeline::Reply reply = pipeline.Next(msg, number);
-        EXPECT_EQ(number, k);
-        if (k == 3) {
-            EXPECT_EQ(reply, ArticlePipeline::Reply::NoSuchArticle);
-            EXPECT_TRUE(msg.Body.empty());
-        } else {
-            ASSERT_EQ(reply, ArticlePipeline::Reply::Article);
-            EXPECT_EQ(msg.Body, std::vector<std::string>{"body " + std::to_string(k)});
-        }
-    }
-    EXPECT_EQ(pipeline.Next(msg, number), ArticlePipeline::Reply::End);
     EXPECT_FALSE(nntp.NntpFetchArticle(msg, 3));
     ASSERT_TRUE(nntp.NntpFetchArticle(msg, 4));
     EXPECT_EQ(msg.Body, std::vector<std::string>{"body 4"});
@@ -151,11 +151,7 @@ TEST_F(PipelineTest, AWindowAsWideAsTheRangeIsReadToTheEnd)
     for (int k = 1; k <= kCount; ++k)
         group.addArticle(k, "s", body);
     server.serve(group);
-    nntp.SetHost("127.0.0.1");
-    nntp.SetPort(server.port());
-    nntp.SetReadTimeout(5s);
-    nntp.NntpConnect();
-    nntp.NntpSelectGroup("g");
+    connect(5s);
     ArticlePipeline pipeline(nntp, numbers(1, kCount), kCount);
     TIdMessage msg;
     std::int64_t number = 0;
@@ -170,8 +166,7 @@ TEST_F(PipelineTest, AWindowAsWideAsTheRangeIsReadToTheEnd)
 // again, in order, once logged in.
 TEST_F(PipelineTest, ALoginAskedForPartWayIsGivenAndTheRefusedRequestsGoAgain)
 {
-    for (int k = 1; k <= 12; ++k)
-        group.addArticle(k, "s", "body " + std::to_string(k));
+    fill(12);
     auto loggedIn = std::make_shared<bool>(false);
     server.serve([inner = group.handler(), loggedIn](const std::string& command) {
         if (command.rfind("AUTHINFO USER", 0) == 0)
@@ -184,22 +179,11 @@ TEST_F(PipelineTest, ALoginAskedForPartWayIsGivenAndTheRefusedRequestsGoAgain)
             return vl::test::Answer::send("480 login first\r\n");
         return inner(command);
     });
-    nntp.SetHost("127.0.0.1");
-    nntp.SetPort(server.port());
-    nntp.SetReadTimeout(2s);
     nntp.SetUsername("user");
     nntp.SetPassword("pw");
-    nntp.NntpConnect();
-    nntp.NntpSelectGroup("g");
+    connect();
     ArticlePipeline pipeline(nntp, numbers(1, 12), 5);
-    TIdMessage msg;
-    std::int64_t number = 0;
-    for (std::int64_t k = 1; k <= 12; ++k) {
-        ASSERT_EQ(pipeline.Next(msg, number), ArticlePipeline::Reply::Article) << k;
-        EXPECT_EQ(number, k);
-        EXPECT_EQ(msg.Body, std::vector<std::string>{"body " + std::to_string(k)});
-    }
-    EXPECT_EQ(pipeline.Next(msg, number), ArticlePipeline::Reply::End);
+    ASSERT_NO_FATAL_FAILURE(expectInOrder(pipeline, 12, 5));
 }
 
 TEST_F(PipelineTest, ALostConnectionEndsAtTheArticleItWasLostIn)

@@ -1,3 +1,4 @@
+#include "file_helpers.h"
 #include "text_decoding.h"
 
 #include <gtest/gtest.h>
@@ -55,12 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodingCase{"a cut sequence is no utf8", "ab\xc3", QStringLiteral("ab\u00c3"), true},
         DecodingCase{"nul bytes pass", QByteArray("a\0b", 3), QStringView(u"a\0b", 3).toString(),
                      false}),
-    [](const auto& info) {
-        std::string name;
-        for (const char* c = info.param.what; *c; ++c)
-            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return name;
-    });
+    [](const auto& info) { return vl::test::testNameFrom(info.param.what); });
 
 TEST(TextRule, ATextThatNoLongerFitsLatin1GoesOutInUtf8)
 {

@@ -145,23 +145,61 @@ bool saveKeys(const QString& home, const QList<TestKey>& keys)
 
 } // namespace
 
+namespace {
+
+// gpg on the home without a terminal, the input on its standard input; false when it did not
+// start.
+bool runBatchGpg(const QString& home, const QStringList& arguments, const QByteArray& input,
+                 QByteArray& output, int& exitCode)
+{
+    QProcess gpg;
+    gpg.start(gpgProgram(), QStringList{QStringLiteral("--homedir"), home,
+                                        QStringLiteral("--batch"), QStringLiteral("--no-tty")} +
+                                arguments);
+    if (!gpg.waitForStarted())
+        return false;
+    gpg.write(input);
+    gpg.closeWriteChannel();
+    gpg.waitForFinished(60000);
+    output = gpg.readAllStandardOutput();
+    exitCode = gpg.exitCode();
+    return true;
+}
+
+} // namespace
+
 QByteArray runTestGpg(const QString& home, const QStringList& arguments,
                       const std::optional<QString>& passphrase)
 {
-    QProcess gpg;
-    QStringList all{QStringLiteral("--homedir"), home, QStringLiteral("--batch"),
-                    QStringLiteral("--no-tty")};
+    QStringList all;
     if (passphrase)
         all << QStringLiteral("--pinentry-mode") << QStringLiteral("loopback")
             << QStringLiteral("--passphrase-fd") << QStringLiteral("0");
-    gpg.start(gpgProgram(), all + arguments);
-    if (!gpg.waitForStarted())
-        return {};
-    if (passphrase)
-        gpg.write(passphrase->toUtf8() + '\n');
-    gpg.closeWriteChannel();
-    gpg.waitForFinished(60000);
-    return gpg.exitCode() == 0 ? gpg.readAllStandardOutput() : QByteArray();
+    QByteArray output;
+    int exitCode = -1;
+    const bool ran =
+        runBatchGpg(home, all + arguments, passphrase ? passphrase->toUtf8() + '\n' : QByteArray(),
+                    output, exitCode);
+    return ran && exitCode == 0 ? output : QByteArray();
+}
+
+QByteArray gpgWithInput(const QString& home, const QStringList& arguments, const QByteArray& input)
+{
+    QByteArray output;
+    int exitCode = -1;
+    runBatchGpg(home, arguments, input, output, exitCode);
+    return output;
+}
+
+bool agentRunning(const QString& home)
+{
+    // The exit status says nothing here: only an agent answers with its process id.
+    QProcess probe;
+    probe.setStandardInputFile(QProcess::nullDevice());
+    probe.start(QStringLiteral("gpg-connect-agent"),
+                {QStringLiteral("--homedir"), home, QStringLiteral("--no-autostart"),
+                 QStringLiteral("GETINFO pid"), QStringLiteral("/bye")});
+    return probe.waitForFinished(10000) && probe.readAllStandardOutput().startsWith("D ");
 }
 
 const GpgTestKeys* GpgTestKeys::get()

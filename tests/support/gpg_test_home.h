@@ -82,4 +82,12 @@ private:
 QByteArray runTestGpg(const QString& home, const QStringList& arguments,
                       const std::optional<QString>& passphrase = std::nullopt);
 
+// Runs gpg on the home with the input on standard input; its standard output, whatever gpg's
+// exit.
+QByteArray gpgWithInput(const QString& home, const QStringList& arguments,
+                        const QByteArray& input = {});
+
+// Whether a gpg-agent serves the home now; asking starts none.
+bool agentRunning(const QString& home);
+
 } // namespace vl::test

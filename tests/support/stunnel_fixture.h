@@ -1,5 +1,7 @@
 #pragma once
 
+#include "process_probes.h"
+
 #include <QProcess>
 #include <QString>
 #include <memory>
@@ -51,8 +53,5 @@ private:
     std::unique_ptr<QProcess> process_;
     int port_ = 0;
 };
-
-// True while a process with this id exists (and is not a zombie left to its parent).
-bool processAlive(qint64 pid);
 
 } // namespace vl::test

@@ -110,22 +110,7 @@ protected:
     // gpg on the test home with the input on standard input; its standard output.
     QByteArray gpg(const QStringList& arguments, const QByteArray& input = {})
     {
-        return gpgAt(home.home(), arguments, input);
-    }
-    static QByteArray gpgAt(const QString& gnupgHome, const QStringList& arguments,
-                            const QByteArray& input = {})
-    {
-        QProcess process;
-        process.start(QStandardPaths::findExecutable(QStringLiteral("gpg")),
-                      QStringList{QStringLiteral("--homedir"), gnupgHome, QStringLiteral("--batch"),
-                                  QStringLiteral("--no-tty")} +
-                          arguments);
-        if (!process.waitForStarted())
-            return {};
-        process.write(input);
-        process.closeWriteChannel();
-        process.waitForFinished(60000);
-        return process.readAllStandardOutput();
+        return test::gpgWithInput(home.home(), arguments, input);
     }
     // The text encrypted to a key of the home, armoured.
     QString encryptedTo(const QString& text, const char* label)

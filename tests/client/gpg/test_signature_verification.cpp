@@ -76,10 +76,10 @@ protected:
     QString strangerSigned(const QByteArray& text)
     {
         return QString::fromLatin1(
-            gpgAt(stranger->home(),
-                  {QStringLiteral("--local-user"), QLatin1String(kStrangerId),
-                   QStringLiteral("--clearsign")},
-                  text));
+            test::gpgWithInput(stranger->home(),
+                               {QStringLiteral("--local-user"), QLatin1String(kStrangerId),
+                                QStringLiteral("--clearsign")},
+                               text));
     }
     QString twinSigned(const QByteArray& text)
     {
@@ -185,11 +185,11 @@ TEST_F(VerificationWithGpg, AKeyNobodyCertifiedOrThatExpiredOrWasRevokedIsNamedW
                          QString());
     };
     const auto signedBy = [&](const char* userId, const QStringList& extra = {}) {
-        return QString::fromLatin1(
-            gpgAt(other.home(),
-                  extra + QStringList{QStringLiteral("--local-user"), QLatin1String(userId),
-                                      QStringLiteral("--clearsign")},
-                  "signed words\n"));
+        return QString::fromLatin1(test::gpgWithInput(
+            other.home(),
+            extra + QStringList{QStringLiteral("--local-user"), QLatin1String(userId),
+                                QStringLiteral("--clearsign")},
+            "signed words\n"));
     };
     // A copy of the user's own user ID, an expired key and a key revoked after it signed.
     const QStringList past{QStringLiteral("--faked-system-time"),
@@ -204,18 +204,18 @@ TEST_F(VerificationWithGpg, AKeyNobodyCertifiedOrThatExpiredOrWasRevokedIsNamedW
     QString revokedFingerprint;
     for (const QString& name : revocations.entryList({QStringLiteral("*.rev")})) {
         QByteArray certificate = test::readAll(revocations.filePath(name));
-        const QByteArray listed =
-            gpgAt(other.home(), {QStringLiteral("--with-colons"), QStringLiteral("--list-keys"),
-                                 QStringLiteral("revoked@example.net")});
+        const QByteArray listed = test::gpgWithInput(
+            other.home(), {QStringLiteral("--with-colons"), QStringLiteral("--list-keys"),
+                           QStringLiteral("revoked@example.net")});
         if (!listed.contains(name.chopped(4).toLatin1()))
             continue;
         revokedFingerprint = name.chopped(4);
         certificate.replace(":-----BEGIN", "-----BEGIN");
-        gpgAt(other.home(), {QStringLiteral("--import")}, certificate);
+        test::gpgWithInput(other.home(), {QStringLiteral("--import")}, certificate);
     }
     ASSERT_FALSE(revokedFingerprint.isEmpty());
     gpg({QStringLiteral("--import")},
-        gpgAt(other.home(), {QStringLiteral("--armor"), QStringLiteral("--export")}));
+        test::gpgWithInput(other.home(), {QStringLiteral("--armor"), QStringLiteral("--export")}));
 
     const auto verify = [&](const QString& text) {
         form->Memo1->setPlainText(text);

@@ -1,3 +1,4 @@
+#include "file_helpers.h"
 #include "news/downloaded_messages.h"
 #include "qt_printers.h"
 #include "received_file_reader.h"
@@ -69,12 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                "e\r\ncaf\xe9 \xa3"
                                                "5\r\n"},
         RoundTripCase{"empty lines inside and at the end", "a\r\n\r\n\r\nb\r\n\r\n"}),
-    [](const auto& info) {
-        std::string name;
-        for (const char* c = info.param.what; *c; ++c)
-            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return name;
-    });
+    [](const auto& info) { return vl::test::testNameFrom(info.param.what); });
 
 // A body line that holds ":::" after its first character never reaches the file, wherever the
 // first ":::" stands; one that holds it only at its start does.

@@ -1,7 +1,7 @@
 #include "close_signals.h"
 #include "pause.h"
 #include "process/process_runner.h"
-#include "stunnel_fixture.h"
+#include "process_probes.h"
 #include "termination.h"
 #include "test_paths.h"
 #include "ui/console_window.h"

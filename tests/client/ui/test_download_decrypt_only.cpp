@@ -78,15 +78,26 @@ protected:
             {"--trust-model", "always", "--recipient", keys->key(label).fingerprint, "--encrypt"});
     }
 
+    // The armour as an article's body: CR LF line ends, no line break at its end.
+    static std::string articleBody(QByteArray armour)
+    {
+        armour.replace("\n", "\r\n");
+        return armour.trimmed().toStdString();
+    }
+
     // A group of two articles for the user, the window connected to its server.
     void serveTwoForTheUser(test::NntpTestServer& server, test::NewsGroup& group)
     {
         const std::string notAnHSub(48, 'q');
-        for (const int number : {11, 12}) {
-            QByteArray b = encryptedTo("user");
-            b.replace("\n", "\r\n");
-            group.addArticle(number, notAnHSub, b.trimmed().toStdString());
-        }
+        for (const int number : {11, 12})
+            group.addArticle(number, notAnHSub, articleBody(encryptedTo("user")));
+        connectInDecryptOnly(server, group);
+    }
+
+    // Serves the group and connects the window to it, every article to be tried in the
+    // decrypt-only mode with the user's passphrase.
+    void connectInDecryptOnly(test::NntpTestServer& server, test::NewsGroup& group)
+    {
         server.serve(group);
         form->NewsGroupNm->setText(QString::fromLatin1(kGroup));
         form->MaxMsgDL->setValue(1000);
@@ -113,37 +124,22 @@ protected:
 TEST_F(DecryptOnlyDownload, OnlyTheMessageThatDecryptsBecomesARowAndTheModeEnds)
 {
     test::NewsGroup group(kGroup);
-    const auto body = [](const QByteArray& armour) {
-        QByteArray b = armour;
-        b.replace("\n", "\r\n");
-        return b.trimmed().toStdString();
-    };
     const std::string notAnHSub(48, 'q');
-    group.addArticle(11, notAnHSub, body(made({"--store"})));
-    group.addArticle(12, notAnHSub, body(encryptedTo("dotted")));
+    group.addArticle(11, notAnHSub, articleBody(made({"--store"})));
+    group.addArticle(12, notAnHSub, articleBody(encryptedTo("dotted")));
     group.addArticle(
         13, notAnHSub,
-        body(made({"--pinentry-mode", "loopback", "--passphrase-fd", "0", "--symmetric"},
-                  QStringLiteral("another passphrase"))));
-    const std::string forUser = body(encryptedTo("user"));
+        articleBody(made({"--pinentry-mode", "loopback", "--passphrase-fd", "0", "--symmetric"},
+                         QStringLiteral("another passphrase"))));
+    const std::string forUser = articleBody(encryptedTo("user"));
     group.addArticle(14, notAnHSub, forUser);
-    group.addArticle(15, "short subject", body(encryptedTo("user")));
+    group.addArticle(15, "short subject", articleBody(encryptedTo("user")));
     // A plain text left from an earlier run must not make the first article count.
     test::writeAll(programFolder() + "encrypt.txt", "stale\r\n");
 
     test::NntpTestServer server;
-    server.serve(group);
-    form->NewsGroupNm->setText(QString::fromLatin1(kGroup));
-    form->MaxMsgDL->setValue(1000);
-    form->MaxMsgLen->setValue(0);
-    form->HighWtrMark->setText(QStringLiteral("10"));
-    form->clientState().SessionPassphrase = QString::fromLatin1(kUserPassphrase);
-    form->DecryptOnly->setChecked(true);
+    connectInDecryptOnly(server, group);
     ASSERT_EQ(form->clientState().DecryptPassphrase, kUserPassphrase);
-    form->IdNNTP1.SetHost("127.0.0.1");
-    form->IdNNTP1.SetPort(server.port());
-    form->IdNNTP1.SetReadTimeout(std::chrono::seconds(2));
-    form->IdNNTP1.NntpConnect();
 
     QTest::mouseClick(form->GetHeadersButton, Qt::LeftButton);
 

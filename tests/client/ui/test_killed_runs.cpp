@@ -7,6 +7,7 @@
 #include "gpg_test_home.h"
 #include "mixmaster/mint_folder.h"
 #include "mixmaster/mixmaster.h"
+#include "process_probes.h"
 #include "test_paths.h"
 
 #include <QDate>
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -72,29 +72,6 @@ QByteArray holdingGpgScript(const QString& realGpg)
            "  fi\n"
            "done\n"
            "exit $status\n";
-}
-
-bool catchesSigterm(qint64 pid)
-{
-    const QByteArray status = readAll(QStringLiteral("/proc/%1/status").arg(pid));
-    for (const QByteArray& line : status.split('\n')) {
-        if (line.startsWith("SigCgt:")) {
-            bool ok = false;
-            const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
-            return ok && (mask & (1ULL << (SIGTERM - 1)));
-        }
-    }
-    return false;
-}
-
-bool agentRunning(const QString& home)
-{
-    QProcess probe;
-    probe.setStandardInputFile(QProcess::nullDevice());
-    probe.start(QStringLiteral("gpg-connect-agent"),
-                {QStringLiteral("--homedir"), home, QStringLiteral("--no-autostart"),
-                 QStringLiteral("GETINFO pid"), QStringLiteral("/bye")});
-    return probe.waitForFinished(10000) && probe.readAllStandardOutput().startsWith("D ");
 }
 
 class KilledRunFixture : public ::testing::TestWithParam<KilledRun>, public test::NymClientFolder
@@ -227,14 +204,8 @@ TEST_P(KilledRunFixture, TheNextStartScrubsWhatTheKilledRunLeftAndItsCloseEndsTh
     program.setWorkingDirectory(P);
     program.start(P + QStringLiteral("vesperline"), {});
     ASSERT_TRUE(program.waitForStarted(10000));
-    bool up = false;
-    for (QDeadlineTimer start(30000);
-         !up && !start.hasExpired() && program.state() == QProcess::Running;) {
-        up = catchesSigterm(program.processId());
-        if (!up)
-            QThread::msleep(20);
-    }
-    ASSERT_TRUE(up) << "the program did not come up: " << program.readAll().toStdString();
+    ASSERT_TRUE(test::waitUntilCatches(program, SIGTERM, 30000))
+        << "the program did not come up: " << program.readAll().toStdString();
 
     // Started again: nothing of it is left.
     EXPECT_TRUE(workingFilesThere(run.leftAtKill).isEmpty())
@@ -245,7 +216,8 @@ TEST_P(KilledRunFixture, TheNextStartScrubsWhatTheKilledRunLeftAndItsCloseEndsTh
     ASSERT_TRUE(program.waitForFinished(30000)) << "still running after SIGTERM";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAll().toStdString();
     EXPECT_TRUE(filesHoldingSecrets().isEmpty()) << filesHoldingSecrets().join(' ').toStdString();
-    EXPECT_FALSE(agentRunning(home.home())) << "the agent the killed run left outlived the close";
+    EXPECT_FALSE(test::agentRunning(home.home()))
+        << "the agent the killed run left outlived the close";
 }
 
 INSTANTIATE_TEST_SUITE_P(AtTheWorkingStep, KilledRunFixture, ::testing::ValuesIn(kRuns),

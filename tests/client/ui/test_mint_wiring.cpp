@@ -29,7 +29,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextCursor>
@@ -363,22 +362,6 @@ TEST_F(MintWindow, AProgramEndDuringTheHeaderCheckLeavesNoSigningFileOrSenderLog
     EXPECT_FALSE(QFile::exists(record())) << "mix ran";
 }
 
-// gpg on the test home, the input on standard input; its standard output.
-QByteArray gpgOn(const QString& home, const QStringList& arguments, const QByteArray& input = {})
-{
-    QProcess gpg;
-    gpg.start(QStandardPaths::findExecutable(QStringLiteral("gpg")),
-              QStringList{QStringLiteral("--homedir"), home, QStringLiteral("--batch"),
-                          QStringLiteral("--no-tty")} +
-                  arguments);
-    if (!gpg.waitForStarted())
-        return {};
-    gpg.write(input);
-    gpg.closeWriteChannel();
-    gpg.waitForFinished(60000);
-    return gpg.readAllStandardOutput();
-}
-
 // As a user goes: the start-up's prompt, then a click on a grid row before each operation (which
 // fills the hidden passphrase field from the session passphrase and empties it again at the next
 // click), then the operation's button.
@@ -401,10 +384,10 @@ TEST_F(MintWindow, OneSessionPromptServesEveryDecryptionSigningAndMintUntilTheKe
     };
     const QString secret = QStringLiteral("From: a\nDate: b\nSubject: c\nTo: d\n\nsecret words");
     const QString message = QString::fromLatin1(
-        gpgOn(home.home(),
-              {QStringLiteral("--always-trust"), QStringLiteral("--armor"),
-               QStringLiteral("--recipient"), user, QStringLiteral("--encrypt")},
-              secret.toUtf8()));
+        test::gpgWithInput(home.home(),
+                           {QStringLiteral("--always-trust"), QStringLiteral("--armor"),
+                            QStringLiteral("--recipient"), user, QStringLiteral("--encrypt")},
+                           secret.toUtf8()));
     ASSERT_TRUE(message.startsWith(QLatin1String("-----BEGIN PGP MESSAGE-----")));
 
     form->KeepPasswordSession1->setChecked(true);
@@ -448,10 +431,11 @@ TEST_F(MintWindow, OneSessionPromptServesEveryDecryptionSigningAndMintUntilTheKe
     // The key's passphrase is changed elsewhere: the held one is refused once, with the panel,
     // and the typed one signs.
     const QByteArray changed = "a changed one 8";
-    gpgOn(home.home(),
-          {QStringLiteral("--pinentry-mode"), QStringLiteral("loopback"),
-           QStringLiteral("--command-fd"), QStringLiteral("0"), QStringLiteral("--passwd"), user},
-          QByteArray(kUserPassphrase) + '\n' + changed + '\n');
+    test::gpgWithInput(home.home(),
+                       {QStringLiteral("--pinentry-mode"), QStringLiteral("loopback"),
+                        QStringLiteral("--command-fd"), QStringLiteral("0"),
+                        QStringLiteral("--passwd"), user},
+                       QByteArray(kUserPassphrase) + '\n' + changed + '\n');
     QProcess::execute(QStringLiteral("gpgconf"),
                       {QStringLiteral("--homedir"), home.home(), QStringLiteral("--reload"),
                        QStringLiteral("gpg-agent")});

@@ -1,4 +1,5 @@
 #include "file_helpers.h"
+#include "process_probes.h"
 #include "test_paths.h"
 
 #include <QDeadlineTimer>
@@ -12,21 +13,17 @@
 
 namespace {
 
-// True once the process catches SIGTERM, which the program arranges right after showing its
-// main window.
-bool catchesSigterm(qint64 pid)
+// Starts the program of the folder (ending in "/") there, on the offscreen platform, with no
+// input and its errors on the test's output.
+void startOffscreen(QProcess& program, const QString& folder)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("SigCgt:")) {
-            bool ok = false;
-            const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
-            return ok && (mask & (1ULL << (SIGTERM - 1)));
-        }
-    }
-    return false;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.setStandardInputFile(QProcess::nullDevice());
+    program.setWorkingDirectory(folder);
+    program.start(folder + QStringLiteral("vesperline"), {});
 }
 
 TEST(VesperlineProgram, ComesUpAndClosesNormallyOnSigterm)
@@ -35,21 +32,12 @@ TEST(VesperlineProgram, ComesUpAndClosesNormallyOnSigterm)
     QFile::remove(folder + QStringLiteral("vesperline.ini"));
 
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.setStandardInputFile(QProcess::nullDevice());
-    program.start(folder + QStringLiteral("vesperline"), {});
+    startOffscreen(program, folder);
     ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
 
-    bool up = false;
-    for (int i = 0; i < 600 && !up && program.state() == QProcess::Running; ++i) {
-        up = catchesSigterm(program.processId());
-        if (!up)
-            QThread::msleep(50);
-    }
-    ASSERT_TRUE(up) << "the main window did not come up";
+    // The program catches SIGTERM from right after it shows its main window.
+    ASSERT_TRUE(vl::test::waitUntilCatches(program, SIGTERM, 30000))
+        << "the main window did not come up";
 
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(30000));
@@ -60,14 +48,6 @@ TEST(VesperlineProgram, ComesUpAndClosesNormallyOnSigterm)
     QFile ini(folder + QStringLiteral("vesperline.ini"));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     EXPECT_TRUE(ini.readAll().contains("Form1_Left="));
-}
-
-// True while a process with this id exists and has not ended (a zombie has ended).
-bool running(qint64 pid)
-{
-    const QByteArray stat = vl::test::readAll(QStringLiteral("/proc/%1/stat").arg(pid));
-    const qsizetype close = stat.lastIndexOf(')');
-    return close > 0 && stat.size() > close + 2 && stat.at(close + 2) != 'Z';
 }
 
 // The real program in a program folder of its own whose gpg hangs at the start-up's key listing:
@@ -108,13 +88,7 @@ TEST(VesperlineProgram, SigtermWhileGpgHangsAtTheKeyListingEndsProgramAndGpg)
                               QFileDevice::ReadOwner | QFileDevice::ExeOwner);
 
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.setStandardInputFile(QProcess::nullDevice());
-    program.setWorkingDirectory(p);
-    program.start(p + QStringLiteral("vesperline"), {});
+    startOffscreen(program, p);
     ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
 
     qint64 gpg = 0;
@@ -129,7 +103,7 @@ TEST(VesperlineProgram, SigtermWhileGpgHangsAtTheKeyListingEndsProgramAndGpg)
 
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     const bool ended = program.waitForFinished(15000);
-    const bool gpgGone = !running(gpg);
+    const bool gpgGone = !vl::test::processAlive(gpg);
     if (!ended)
         program.kill();
     if (!gpgGone)

@@ -1,5 +1,6 @@
 #include "busy_probe.h"
 #include "credential_store.h"
+#include "gpg_test_home.h"
 #include "keyboard_state.h"
 #include "local_msgbox.h"
 #include "modal_msgbox.h"
@@ -594,17 +595,6 @@ bool startAgent(const QString& home)
                              {QStringLiteral("--homedir"), home, QStringLiteral("/bye")}) == 0;
 }
 
-bool agentRunning(const QString& home)
-{
-    // Only an agent answers with its process id; the exit status says nothing here.
-    QProcess probe;
-    probe.setStandardInputFile(QProcess::nullDevice());
-    probe.start(QStringLiteral("gpg-connect-agent"),
-                {QStringLiteral("--homedir"), home, QStringLiteral("--no-autostart"),
-                 QStringLiteral("GETINFO pid"), QStringLiteral("/bye")});
-    return probe.waitForFinished(10000) && probe.readAllStandardOutput().startsWith("D ");
-}
-
 class EveryClose : public Lifecycle, public ::testing::WithParamInterface<CloseWay>
 {
 protected:
@@ -703,13 +693,13 @@ TEST_P(EveryClose, EndsTheAgentOfEveryHomeUsedAndLeavesNoWorkingFile)
             ASSERT_TRUE(form->clientState().StartupFailed);
         }
         for (const QString& home : round.homes)
-            ASSERT_TRUE(agentRunning(home)) << home.toStdString();
+            ASSERT_TRUE(test::agentRunning(home)) << home.toStdString();
         for (const QString& name : workingFileNames())
             test::writeAll(programFolder() + name, "plain text");
 
         ASSERT_NO_FATAL_FAILURE(close(*form));
         for (const QString& home : round.homes)
-            EXPECT_FALSE(agentRunning(home))
+            EXPECT_FALSE(test::agentRunning(home))
                 << "the agent of " << home.toStdString() << " outlived the close";
         for (const QString& name : workingFileNames())
             EXPECT_FALSE(QFile::exists(programFolder() + name)) << name.toStdString();

@@ -1,5 +1,6 @@
 // The nym set-up against real gpg in a throwaway program folder, with the Mixmaster stand-ins and,
 // for the whole run, the real pingrove refreshing from an HTTP server on 127.0.0.1.
+#include "folder_web_server.h"
 #include "gpg/gpg_keys.h"
 #include "nym_setup_fixture.h"
 #include "process/scrub.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <deque>
@@ -353,22 +353,8 @@ TEST_F(NymSetup, AWholeSetUpSendsTheKeyAndHSubToTheNymServer)
     for (const char* name : {"allpingers.txt", "pubring.mix", "mlist.txt", "mlist2.txt",
                              "rlist.txt", "rlist2.txt", "type2.list"})
         writeAll(www + "/stats/" + QLatin1String(name), QByteArray(name) + "\n");
-    QProcess server;
-    server.setProgram(python);
-    server.setArguments(
-        {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", www});
-    server.setProcessChannelMode(QProcess::MergedChannels);
-    server.start();
-    ASSERT_TRUE(server.waitForStarted(10000));
-    int port = 0;
-    QByteArray seen;
-    static const QRegularExpression serving(QStringLiteral("port (\\d+)"));
-    while (port == 0 && server.waitForReadyRead(10000)) {
-        seen += server.readAll();
-        const QRegularExpressionMatch m = serving.match(QString::fromLatin1(seen));
-        if (m.hasMatch())
-            port = m.captured(1).toInt();
-    }
+    test::FolderWebServer server;
+    const int port = server.start(python, www);
     ASSERT_NE(port, 0);
     const QByteArray base = "http://127.0.0.1:" + QByteArray::number(port) + "/stats";
     writeAll(p + "Mixmaster/System/StatURLs.txt", base + "\r\n");
@@ -381,8 +367,7 @@ TEST_F(NymSetup, AWholeSetUpSendsTheKeyAndHSubToTheNymServer)
     answerEveryBox();
     test::RecordingRunner runner;
     NymSetupWizard(host, settings).run();
-    server.kill();
-    server.waitForFinished(5000);
+    server.stop();
 
     EXPECT_FALSE(host.startupFailed) << host.boxes.join('\n').toStdString();
     EXPECT_EQ(host.acceptedName, QStringLiteral("Bob.Smith"));
