@@ -81,6 +81,9 @@ void PassphraseControls::showInvalidPassphrase()
 
 bool PassphraseControls::AskSessionPassphrase()
 {
+    // The prompt, gpg's test and the refusal's notice keep the window live: from the menu item's
+    // click to the end a click meanwhile starts nothing, and a close request waits.
+    const ActionButtons::BusyGuard busy(form_.lifecycle().buttons());
     // Like every box of the window, the prompt's boxes wait for nobody once the program is asked
     // to end; a prompt closed by that request is no answer.
     SessionPromptCalls calls;
