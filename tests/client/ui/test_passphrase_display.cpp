@@ -142,5 +142,21 @@ TEST_F(SessionPassphraseItem, HoldsTheClientBusyAndTheCloseUntilItsEnd)
     EXPECT_FALSE(form->isVisible()) << "the held close did not run after the prompt";
 }
 
+// The item is also in the work area's menu, which the work area's passage lets open while the
+// mint's header box waits: a click then leaves the held passphrase and the tick as they are.
+TEST_F(SessionPassphraseItem, DuringAnOperationTheItemChangesNothing)
+{
+    open();
+    form->clientState().SessionPassphrase = QStringLiteral("held passphrase");
+    form->KeepPasswordSession1->setChecked(true);
+    {
+        const ActionButtons::Operation mint(form->lifecycle().buttons());
+        form->KeepPasswordSession1->trigger();
+    }
+    EXPECT_TRUE(form->KeepPasswordSession1->isChecked());
+    EXPECT_EQ(form->clientState().SessionPassphrase, QStringLiteral("held passphrase"));
+    EXPECT_TRUE(box.answeredBoxes().isEmpty());
+}
+
 } // namespace
 } // namespace vl
