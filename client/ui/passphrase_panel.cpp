@@ -44,6 +44,10 @@ PassphraseControls::PassphraseControls(TForm1& form, const WindowCalls& calls)
     connect(form_.KeepPasswordSession1, &QAction::triggered, this, [this](bool checked) {
         // The item's tick follows the passphrase, not the click.
         form_.KeepPasswordSession1->setChecked(!checked);
+        // Reached from the work area's menu while an operation waits on the work area: it would
+        // drop or ask for the passphrase the operation is about to use.
+        if (form_.lifecycle().buttons().busy())
+            return;
         KeepPasswordSession1Click();
     });
     connect(form_.PassphraseOK2, &QPushButton::clicked, this, [this] { PassphraseOK2Click(); });
@@ -81,6 +85,9 @@ void PassphraseControls::showInvalidPassphrase()
 
 bool PassphraseControls::AskSessionPassphrase()
 {
+    // The prompt, gpg's test and the refusal's notice keep the window live: from the menu item's
+    // click to the end a click meanwhile starts nothing, and a close request waits.
+    const ActionButtons::BusyGuard busy(form_.lifecycle().buttons());
     // Like every box of the window, the prompt's boxes wait for nobody once the program is asked
     // to end; a prompt closed by that request is no answer.
     SessionPromptCalls calls;

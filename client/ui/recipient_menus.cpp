@@ -128,6 +128,9 @@ void RecipientMenus::AddrMenuItemClick(QAction* item)
     // A menu item that slipped past the gate while an operation runs starts nothing.
     if (form_.lifecycle().buttons().busy())
         return;
+    // Held from the click: the scrub of the earlier copy keeps the window live, and a click then
+    // must not start another operation before the encryption has run.
+    const ActionButtons::BusyGuard busy(form_.lifecycle().buttons());
     const QString text = memoText(*form_.Memo1);
     // Without the copy "Return origional msg" could not bring the plain text back.
     QString error;

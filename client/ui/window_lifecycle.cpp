@@ -304,6 +304,9 @@ bool WindowLifecycle::FormCloseQuery()
 
 void WindowLifecycle::runCloseHandling()
 {
+    // The tunnel's end, the agent's and the scrubs keep the window live: a click meanwhile must
+    // start nothing on a client that is being taken apart.
+    const ActionButtons::BusyGuard busy(*buttons_);
     ClientState& state = form_.clientState();
     QString errors;
     vl::FormCloseQuery({[this] {

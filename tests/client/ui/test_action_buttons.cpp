@@ -4,6 +4,7 @@
 #include "ui/status_panel.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -264,6 +265,30 @@ TEST(ActionButtons, WhileBusyOnlyAPassageAndOtherWindowsTakeInput)
         EXPECT_EQ(f.memo->toPlainText(), QStringLiteral("typed"));
     }
     EXPECT_EQ(clickEach({f.sign, f.download}), 2);
+}
+
+// Text composed with an input method (dead keys, compose, an IME) arrives as its own event, not as
+// key presses: while busy it reaches the work area no more than typed keys do.
+TEST(ActionButtons, WhileBusyComposedTextDoesNotReachTheWorkArea)
+{
+    Form f;
+    auto buttons = f.buttons();
+    f.window.show();
+    const auto compose = [&f](const QString& text) {
+        QInputMethodEvent composed;
+        composed.setCommitString(text);
+        QCoreApplication::sendEvent(f.memo, &composed);
+    };
+    {
+        const vl::ActionButtons::BusyGuard busy(*buttons);
+        compose(QStringLiteral("\u00fc"));
+        EXPECT_TRUE(f.memo->toPlainText().isEmpty());
+        const vl::ActionButtons::Passage edit(*buttons, f.memo);
+        compose(QStringLiteral("\u00e9"));
+        EXPECT_EQ(f.memo->toPlainText(), QStringLiteral("\u00e9"));
+    }
+    compose(QStringLiteral("\u00e0"));
+    EXPECT_EQ(f.memo->toPlainText(), QStringLiteral("\u00e9\u00e0"));
 }
 
 QMouseEvent* mouseEvent(QEvent::Type type, QWidget* at)

@@ -108,5 +108,55 @@ TEST_F(PassphraseDisplay, ThePanelOverParamsIsOpaqueAndTakesTheClicksThere)
     EXPECT_NE(body, QColor(Qt::white));
 }
 
+// "Session Passphrase" from the menu runs the prompt and gpg's test of the answer; the refusal's
+// notice keeps the window live. From the click to its end the client is busy: a click meanwhile
+// starts nothing, and a close waits for the end and then runs.
+class SessionPassphraseItem : public test::FormFixture
+{
+protected:
+    void onPause(int ms) override
+    {
+        if (ms != 2000 || !form)
+            return;
+        busyDuringNotice = form->lifecycle().buttons().busy();
+        form->close();
+        shownAfterTheClose = form->isVisible();
+    }
+    bool busyDuringNotice = false;
+    bool shownAfterTheClose = false;
+};
+
+TEST_F(SessionPassphraseItem, HoldsTheClientBusyAndTheCloseUntilItsEnd)
+{
+    open();
+    box.setNextAnswer(MsgBxAnswerFirst, QStringLiteral("not the passphrase")); // refused
+    box.setNextAnswer(MsgBxAnswerSecond, QString());                           // the prompt again
+    box.setNextAnswer(MsgBxAnswerFirst, QString()); // the notice of the cancelled prompt
+    form->KeepPasswordSession1->trigger();
+
+    EXPECT_TRUE(busyDuringNotice) << "a click during the refusal's notice could start an operation";
+    EXPECT_TRUE(shownAfterTheClose) << "the close ran in the middle of the prompt";
+    EXPECT_FALSE(form->KeepPasswordSession1->isChecked());
+    EXPECT_FALSE(form->lifecycle().buttons().busy());
+    QApplication::processEvents();
+    EXPECT_FALSE(form->isVisible()) << "the held close did not run after the prompt";
+}
+
+// The item is also in the work area's menu, which the work area's passage lets open while the
+// mint's header box waits: a click then leaves the held passphrase and the tick as they are.
+TEST_F(SessionPassphraseItem, DuringAnOperationTheItemChangesNothing)
+{
+    open();
+    form->clientState().SessionPassphrase = QStringLiteral("held passphrase");
+    form->KeepPasswordSession1->setChecked(true);
+    {
+        const ActionButtons::Operation mint(form->lifecycle().buttons());
+        form->KeepPasswordSession1->trigger();
+    }
+    EXPECT_TRUE(form->KeepPasswordSession1->isChecked());
+    EXPECT_EQ(form->clientState().SessionPassphrase, QStringLiteral("held passphrase"));
+    EXPECT_TRUE(box.answeredBoxes().isEmpty());
+}
+
 } // namespace
 } // namespace vl

@@ -12,6 +12,7 @@
 #include "ui/gpg_startup.h"
 #include "ui/main_window.h"
 #include "ui/recipient_menus.h"
+#include "ui/window_lifecycle.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -20,7 +21,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace vl {
@@ -189,6 +192,32 @@ TEST_F(RecipientMenusOnTheWindow, SignFirstThenTheSortedCaptionsEachForItsOwnKey
     form->Sign3->trigger();
     EXPECT_NE(form->Sign3->isChecked(), signing);
     EXPECT_EQ(recipients.size(), 3);
+}
+
+// The scrub of the earlier plain copy keeps the window live: the client is busy from the click on,
+// so a click meanwhile starts no other operation before the encryption.
+TEST_F(RecipientMenusOnTheWindow, TheClientIsBusyFromTheClickThroughTheScrubOfTheEarlierCopy)
+{
+    form->recipientMenus().BuildMagMenu();
+    write(QStringLiteral("System/msgtemp.txt"), "the earlier plain text\r\n");
+    QList<bool> busyWhileScrubbing;
+    const ScrubPassObserver previous = setScrubPassObserver([&](const QString&, int pass) {
+        busyWhileScrubbing.append(form->lifecycle().buttons().busy());
+        if (pass == 1)
+            QTest::mouseClick(form->Clear1, Qt::LeftButton); // would empty the work area
+    });
+    bool busyAtTheEncryption = false;
+    form->windowCalls().encryptToClick = [&] {
+        busyAtTheEncryption = form->lifecycle().buttons().busy();
+    };
+    form->Memo1->setPlainText(QStringLiteral("the new plain text"));
+    form->EncryptTo->actions().at(1)->trigger();
+    setScrubPassObserver(previous);
+    EXPECT_EQ(busyWhileScrubbing, (QList<bool>{true, true, true}));
+    EXPECT_TRUE(busyAtTheEncryption);
+    EXPECT_FALSE(form->lifecycle().buttons().busy());
+    EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("the new plain text"));
+    EXPECT_EQ(read(savedWorkAreaPath()), "the new plain text\r\n");
 }
 
 TEST_F(RecipientMenusOnTheWindow, TheAddressMenuComesFromTheAddressFile)

@@ -6,6 +6,7 @@
 #include "modal_msgbox.h"
 #include "nntp_test_server.h"
 #include "pause.h"
+#include "process/scrub.h"
 #include "process/working_files.h"
 #include "qt_printers.h"
 #include "silent_abort.h"
@@ -460,6 +461,25 @@ TEST_F(Lifecycle, AFailedDisconnectStillLeavesTheRestOfTheCloseHandlingToRun)
     EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(QFile::exists(programFolder() + QStringLiteral("System/msgtemp.txt")));
     EXPECT_TRUE(read("vesperline.ini").contains("SaveHighWaterMark_Text=4800\r\n"));
+}
+
+// The close's scrubs (and the tunnel's and the agent's ends) keep the window live: the client is
+// busy throughout, so a click then starts nothing on a client being taken apart.
+TEST_F(Lifecycle, TheCloseHandlingHoldsTheClientBusyWhileItScrubs)
+{
+    writeIni();
+    auto form = makeForm();
+    start(*form);
+    write("System/msgtemp.txt", "plain text");
+    QList<bool> busyWhileScrubbing;
+    const ScrubPassObserver previous = setScrubPassObserver([&](const QString&, int) {
+        busyWhileScrubbing.append(form->lifecycle().buttons().busy());
+    });
+    form->close();
+    setScrubPassObserver(previous);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(busyWhileScrubbing, (QList<bool>{true, true, true}));
+    EXPECT_FALSE(QFile::exists(programFolder() + QStringLiteral("System/msgtemp.txt")));
 }
 
 TEST_F(Lifecycle, TheNewsGroupNameAndTheLabelsSetTheWatermark)
