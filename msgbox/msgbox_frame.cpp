@@ -124,13 +124,16 @@ bool MsgBoxFrame::CenterMouseBx(QWidget* control, int dx, int dy)
 
 void MsgBoxFrame::layOut(int kind, const QString& message, bool withEntry)
 {
-    const BoxText text = boxText(message, withEntry);
+    BoxText text = boxText(message, withEntry);
+    const QFontMetrics metrics(CentralMsgBxLabel->font());
+    const QRect area = centringArea();
+    if (!area.isEmpty())
+        limitLineWidth(metrics, text, widestOneLineLabel(area.width()));
     CentralMsgBxLabel->setAlignment((text.centred ? Qt::AlignHCenter : Qt::AlignLeft) |
                                     Qt::AlignTop);
-    CentralMsgBxLabel->setWordWrap(!text.oneLine);
+    CentralMsgBxLabel->setWordWrap(!text.oneLine || text.wrapWidth > 0);
     CentralMsgBxLabel->setText(text.caption);
-    layout_ = layoutBox(text, measureCaption(QFontMetrics(CentralMsgBxLabel->font()), text),
-                        withEntry, labelTop_);
+    layout_ = layoutBox(text, measureCaption(metrics, text), withEntry, labelTop_);
 
     CentralMsgBxLabelPanel1->setGeometry(QRect(QPoint(0, 0), layout_.frame));
     CentralMsgBxLabelPanel2->setGeometry(layout_.inner);
@@ -148,7 +151,7 @@ void MsgBoxFrame::layOut(int kind, const QString& message, bool withEntry)
         OkCancelPanel->show();
     }
     setFixedSize(layout_.window);
-    move(centredOn(centringArea(), layout_.window));
+    move(centredOn(area, layout_.window));
 }
 
 QRect MsgBoxFrame::centringArea() const

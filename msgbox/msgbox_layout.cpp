@@ -24,6 +24,18 @@ QString shownPart(QStringView text)
 constexpr int frameWrapped = 310;
 constexpr int innerWrapped = 303;
 constexpr int windowWrapped = 309;
+constexpr int oneLineWindowExtra = 24; // window width less label width
+constexpr int areaMargin = 40;         // left free of the centring area, both sides together
+
+// Measured as the message label measures itself: left-aligned (centring moves lines, it does not
+// change their size) and with tabs moved to the next tab stop.
+constexpr int measureAlign = Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs;
+constexpr int far = 1 << 20;
+
+QRect wrappedBounds(const QFontMetrics& metrics, const QString& caption, int width)
+{
+    return metrics.boundingRect(QRect(0, 0, width, far), measureAlign | Qt::TextWordWrap, caption);
+}
 
 } // namespace
 
@@ -46,17 +58,29 @@ BoxText boxText(const QString& message, bool withEntry)
     return text;
 }
 
+void limitLineWidth(const QFontMetrics& metrics, BoxText& text, int widest)
+{
+    text.wrapWidth = 0;
+    if (!text.oneLine)
+        return;
+    widest = std::max(widest, MsgBxWrapWidth);
+    if (metrics.boundingRect(QRect(0, 0, far, far), measureAlign, text.caption).width() <= widest)
+        return;
+    // A word wider than the limit cannot be broken: the box then takes that word's width.
+    text.wrapWidth = std::max(widest, wrappedBounds(metrics, text.caption, widest).width());
+}
+
+int widestOneLineLabel(int areaWidth)
+{
+    return std::max(MsgBxWrapWidth, areaWidth - oneLineWindowExtra - areaMargin);
+}
+
 QSize measureCaption(const QFontMetrics& metrics, const BoxText& text)
 {
-    // Measured as the message label measures itself: left-aligned (centring moves lines, it
-    // does not change their size) and with tabs moved to the next tab stop.
-    const int align = Qt::AlignLeft | Qt::TextExpandTabs;
-    const int far = 1 << 20;
-    const QRect bounds =
-        text.oneLine
-            ? metrics.boundingRect(QRect(0, 0, far, far), align | Qt::AlignTop, text.caption)
-            : metrics.boundingRect(QRect(0, 0, MsgBxWrapWidth, far),
-                                   align | Qt::AlignTop | Qt::TextWordWrap, text.caption);
+    const QRect bounds = !text.oneLine        ? wrappedBounds(metrics, text.caption, MsgBxWrapWidth)
+                         : text.wrapWidth > 0 ? wrappedBounds(metrics, text.caption, text.wrapWidth)
+                                              : metrics.boundingRect(QRect(0, 0, far, far),
+                                                                     measureAlign, text.caption);
     // An empty label still takes one line.
     return {bounds.width(), std::max(bounds.height(), metrics.height())};
 }
@@ -71,10 +95,11 @@ BoxLayout layoutBox(const BoxText& text, QSize textSize, bool withEntry, int lab
     int windowWidth = windowWrapped;
     if (text.oneLine && !withEntry) {
         // The label never gets narrower than its minimum of 281 pixels.
-        labelWidth = std::max(MsgBxWrapWidth, textSize.width());
+        labelWidth =
+            text.wrapWidth > 0 ? text.wrapWidth : std::max(MsgBxWrapWidth, textSize.width());
         frameWidth = labelWidth + 25;
         innerWidth = labelWidth + 18;
-        windowWidth = labelWidth + 24;
+        windowWidth = labelWidth + oneLineWindowExtra;
     }
     const int innerHeight = h + (withEntry ? 109 : 80);
     const int buttonTop = innerHeight - 27;

@@ -496,7 +496,10 @@ void WindowLifecycle::FixMixCfgSendmail()
 
 void WindowLifecycle::restoreWindowPosition()
 {
-    placeFrame(form_, QPoint(form_.storedLeft().value_or(10), form_.storedTop().value_or(10)));
+    const QPoint topLeft(form_.storedLeft().value_or(10), form_.storedTop().value_or(10));
+    placeFrame(form_, topLeft);
+    // The start-up's boxes that follow are centred on the window.
+    waitUntilPlaced(form_, topLeft);
 }
 
 void WindowLifecycle::showStatus(const QString& text)

@@ -13,6 +13,11 @@ namespace vl {
 // it is right.
 void placeFrame(QWidget& window, QPoint topLeft);
 
+// Waits, with the windows painted and the user's input held, until the frame placed by
+// placeFrame stands framed at topLeft, for at most a second: a box centred on the window meanwhile
+// would be left where the window was.
+void waitUntilPlaced(QWidget& window, QPoint topLeft);
+
 // Centres the window on the screen it is on (its available part), before it is shown.
 void centreOnScreen(QWidget& window);
 

@@ -244,6 +244,44 @@ TEST(DesktopBox, AClickOnTheBodyIsNoMoveAndADragEndsWithTheRelease)
         }
 }
 
+// The first start of a folder opens the window centred on the desktop and then moves it to its
+// place; the start's first box is centred on the window there, never left where the window was.
+// The window manager frames and moves the window a little later, so a few starts are looked at
+// (the optimised build's start asks its question soon enough to show the fault most times).
+TEST(DesktopStart, TheFirstBoxIsCentredOnTheWindowAtItsPlace)
+{
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(testing::Message() << "start " << round + 1);
+        DesktopSession desktop(DesktopOptions{.windowManager = true});
+        SKIP_WITHOUT_DESKTOP(desktop);
+        // A folder without an identity: the start asks whether to set one up.
+        ProgramFolder folder(FolderSetup{.completeStart = true,
+                                         .newsPort = 119,
+                                         .throwKeyId = true,
+                                         .sessionPassphrase = false,
+                                         .position = std::nullopt});
+        ASSERT_TRUE(folder.ok()) << folder.error().toStdString();
+        QString ini = QString::fromUtf8(readAll(folder.path() + QStringLiteral("vesperline.ini")));
+        ini.remove(QRegularExpression(
+            QStringLiteral("(UsersPublicKeys|StaticSubjectEB)_Text=[^\\n]*\\n")));
+        writeAll(folder.path() + QStringLiteral("vesperline.ini"), ini.toUtf8());
+        VesperlineRun run(desktop, folder);
+        ASSERT_TRUE(run.started()) << run.output().toStdString();
+        QString box;
+        ASSERT_TRUE(waitForBox(desktop, run, box));
+        DesktopSession::waitFor([] { return false; }, 300ms);
+        const std::optional<QPoint> frame = desktop.frameTopLeft(run.mainWindow());
+        const std::optional<QRect> main = desktop.clientGeometry(run.mainWindow());
+        const std::optional<QRect> shown = desktop.clientGeometry(box);
+        ASSERT_TRUE(frame && main && shown);
+        EXPECT_EQ(*frame, QPoint(10, 10));
+        // Within the frame's title bar of the client area's centre.
+        const QPoint offset = shown->center() - main->center();
+        EXPECT_LE(std::abs(offset.x()), 30) << describe(shown->topLeft());
+        EXPECT_LE(std::abs(offset.y()), 30) << describe(shown->topLeft());
+    }
+}
+
 // The all-messages passphrase panel lies over the Params panel's first row: its body is opaque,
 // so nothing of the row shows through it.
 TEST(DesktopStart, ThePassphrasePanelHidesTheParamsRowUnderIt)

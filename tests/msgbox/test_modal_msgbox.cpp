@@ -213,6 +213,29 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("Enter passphrase"), false, Qt::AlignHCenter}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The connection question carries the server's reply: a long one wraps inside a box no wider
+// than the main window, every word of it on show, the buttons below the text.
+TEST_F(ModalBoxTest, LongOneLineQuestionWrapsWithinTheMainWindow)
+{
+    const QString reply =
+        QStringLiteral("400 ") + QStringLiteral("too many connections ").repeated(9);
+    run(MsgBxQuestion,
+        QStringLiteral("C*Connection failed - try again?\r\rThe last attempt ended with: ") + reply,
+        [&] {
+            auto* label = part<QLabel>("CentralMsgBxLabel");
+            EXPECT_TRUE(label->wordWrap());
+            EXPECT_EQ(label->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+            EXPECT_TRUE(label->text().endsWith(reply));
+            const QRect main = mainWindow.frameGeometry();
+            EXPECT_GE(box.x(), main.left());
+            EXPECT_LE(box.x() + box.width(), main.right() + 1);
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+            EXPECT_GT(label->height(), 3 * label->fontMetrics().height());
+            EXPECT_GE(part("OkCancelPanel")->y(), label->geometry().bottom());
+            box.done(MsgBxAnswerFirst);
+        });
+}
+
 TEST_F(ModalBoxTest, OtherKindKeepsThePreviousButtons)
 {
     box.setNextAnswer(MsgBxAnswerFirst);

@@ -200,6 +200,53 @@ TEST(BoxGeometry, MeasureFitsWhatTheLabelDraws)
     }
 }
 
+// A one-line box of an outside text (a server's reply in the connection question) stays within
+// the window it is centred on: lines wider than the limit wrap there, whole, and the label that
+// wraps them needs no more than the measured size. Shorter captions keep their one-line size.
+TEST(BoxGeometry, OneLineCaptionWiderThanTheWindowWraps)
+{
+    const QFontMetrics metrics(msgBoxFont(11));
+    const int widest = widestOneLineLabel(893);
+    const QString reply =
+        QStringLiteral("C*Connection failed - try again?\r\rThe last attempt ended "
+                       "with: 400 ") +
+        QStringLiteral("too many connections ").repeated(9);
+    const QString unbroken = QStringLiteral("C*") + QStringLiteral("x").repeated(200);
+    const QString unbrokenWithWords = unbroken + QStringLiteral(" and more").repeated(20);
+    for (const QString& message : {reply, unbroken, unbrokenWithWords}) {
+        BoxText text = boxText(message, false);
+        limitLineWidth(metrics, text, widest);
+        const QSize measured = measureCaption(metrics, text);
+        const BoxLayout box = layoutBox(text, measured, false, 44);
+        if (message == reply) {
+            EXPECT_EQ(text.wrapWidth, widest);
+            EXPECT_EQ(box.window.width(), widest + 24);
+            EXPECT_LE(box.window.width(), 893);
+            EXPECT_GT(measured.height(), metrics.height() * 3);
+        } else {
+            // A word that cannot be broken keeps its whole width.
+            EXPECT_EQ(text.wrapWidth, metrics.horizontalAdvance(QStringLiteral("x").repeated(200)));
+        }
+
+        QLabel label;
+        label.setTextFormat(Qt::PlainText);
+        label.setFont(msgBoxFont(11));
+        label.setWordWrap(true);
+        label.setText(text.caption);
+        EXPECT_LE(label.heightForWidth(box.label.width()), box.label.height())
+            << message.toStdString();
+        EXPECT_LE(label.minimumSizeHint().width(), box.label.width()) << message.toStdString();
+    }
+
+    BoxText shortText = boxText(QStringLiteral("C*Quit program?"), false);
+    limitLineWidth(metrics, shortText, widest);
+    EXPECT_EQ(shortText.wrapWidth, 0);
+    EXPECT_EQ(layoutBox(shortText, measureCaption(metrics, shortText), false, 44).window.width(),
+              305);
+    // A wrapped box's limit never drops below the wrapped boxes' width.
+    EXPECT_EQ(widestOneLineLabel(100), MsgBxWrapWidth);
+}
+
 TEST(BoxGeometry, CentresWithIntegerHalves)
 {
     struct Case
