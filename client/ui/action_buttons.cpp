@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QMouseEvent>
 #include <QTimer>
 #include <algorithm>
 
@@ -61,7 +62,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!isUserInput(event->type()))
+        if (!isUserInput(*event))
             return false;
         if (!watched->isWidgetType()) {
             // A shortcut goes to its action; it counts for the window that has the focus.
@@ -73,9 +74,13 @@ protected:
     }
 
 private:
-    static bool isUserInput(QEvent::Type type)
+    static bool isUserInput(const QEvent& event)
     {
-        switch (type) {
+        switch (event.type()) {
+        case QEvent::MouseMove:
+            // A drag: with a button held a move selects (the grid's rows, the work area's text);
+            // a bare move only hovers, and the window keeps drawing that.
+            return static_cast<const QMouseEvent&>(event).buttons() != Qt::NoButton;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:

@@ -291,6 +291,40 @@ TEST(ActionButtons, WhileBusyComposedTextDoesNotReachTheWorkArea)
     EXPECT_EQ(f.memo->toPlainText(), QStringLiteral("\u00e9\u00e0"));
 }
 
+// A move with a button held is a drag (it moves the grid's current row, selects text): while busy
+// it starts nothing; a bare move only hovers and still arrives, so the window keeps drawing it.
+TEST(ActionButtons, WhileBusyADragIsHeldAndABareMoveStillArrives)
+{
+    struct MoveCounter : QWidget
+    {
+        using QWidget::QWidget;
+        int drags = 0;
+        int hovers = 0;
+        void mouseMoveEvent(QMouseEvent* e) override { ++(e->buttons() ? drags : hovers); }
+    };
+    Form f;
+    auto buttons = f.buttons();
+    auto* grid = new MoveCounter(&f.window);
+    grid->setMouseTracking(true);
+    grid->resize(100, 50);
+    f.window.show();
+    const auto move = [grid](Qt::MouseButtons held) {
+        const QPointF local(10, 10);
+        QMouseEvent e(QEvent::MouseMove, local, grid->mapToGlobal(local), Qt::NoButton, held,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(grid, &e);
+    };
+    {
+        const vl::ActionButtons::BusyGuard busy(*buttons);
+        move(Qt::LeftButton);
+        move(Qt::NoButton);
+        EXPECT_EQ(grid->drags, 0);
+        EXPECT_EQ(grid->hovers, 1);
+    }
+    move(Qt::LeftButton);
+    EXPECT_EQ(grid->drags, 1);
+}
+
 QMouseEvent* mouseEvent(QEvent::Type type, QWidget* at)
 {
     const QPointF local(at->width() / 2.0, at->height() / 2.0);
