@@ -55,17 +55,17 @@ void WorkAreaWiring::connectCommands()
 {
     // A command starts only while no operation runs; a click or a menu item that slipped past
     // the disabled controls meanwhile changes nothing.
-    const auto whenIdle = [this](auto handler) {
+    const auto unlessBusy = [this](auto handler) {
         return [this, handler] {
             if (!buttons_.busy())
                 std::invoke(handler, this);
         };
     };
-    const auto onClick = [this, whenIdle](QPushButton* button, auto handler) {
-        connect(button, &QPushButton::clicked, this, whenIdle(handler));
+    const auto onClick = [this, unlessBusy](QPushButton* button, auto handler) {
+        connect(button, &QPushButton::clicked, this, unlessBusy(handler));
     };
-    const auto onItem = [this, whenIdle](QAction* item, auto handler) {
-        connect(item, &QAction::triggered, this, whenIdle(handler));
+    const auto onItem = [this, unlessBusy](QAction* item, auto handler) {
+        connect(item, &QAction::triggered, this, unlessBusy(handler));
     };
     const auto hook = [](std::function<void()> WorkAreaHooks::*member) {
         return [member](const WorkAreaWiring* self) { (self->hooks_.*member)(); };
